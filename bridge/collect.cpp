@@ -1,0 +1,137 @@
+// The collection buffer, the collecting pattern and the hand-over.
+#include "collect.h"
+
+#include <string.h>
+
+#include "entry_types.h"
+#include "exports.h"
+
+namespace {
+
+// A fixed block from the global allocator, zero-filled; null when none.
+void* ObtainBlock(SIZE_T size, HGLOBAL* handle) {
+  HGLOBAL memory = GlobalAlloc(GMEM_FIXED, size);
+  if (!memory) return 0;
+  void* block = GlobalLock(memory);
+  if (!block) {
+    GlobalFree(memory);
+    return 0;
+  }
+  memset(block, 0, size);
+  *handle = memory;
+  return block;
+}
+
+}  // namespace
+
+CollectBuffer* CollectBufferCreate(BridgeSession* session) {
+  // A text the host never fetched is given back rather than leaked.
+  if (session->collection) CollectBufferRelease(session);
+
+  HGLOBAL recordMemory;
+  CollectBuffer* buffer = static_cast<CollectBuffer*>(ObtainBlock(sizeof(CollectBuffer), &recordMemory));
+  session->collection = buffer;
+  if (!buffer) return 0;
+  buffer->bufferMemory = recordMemory;
+
+  HGLOBAL textMemory;
+  char* text = static_cast<char*>(ObtainBlock(COLLECT_INITIAL_SIZE, &textMemory));
+  if (!text) {
+    GlobalFree(recordMemory);
+    session->collection = 0;
+    return 0;
+  }
+  buffer->text = text;
+  buffer->textMemory = textMemory;
+  buffer->entryCount = 0;
+  buffer->capacity = COLLECT_INITIAL_SIZE;
+  buffer->used = 0;
+  return buffer;
+}
+
+bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve) {
+  if (reserve <= buffer->capacity - buffer->used) return true;
+  uint32_t size = buffer->capacity + COLLECT_GROWTH;
+  uint32_t needed = buffer->used + reserve;
+  if (needed < buffer->used || size < buffer->capacity) return false;  // beyond 32 bits
+  if (needed > size) size = needed;
+
+  HGLOBAL memory;
+  char* text = static_cast<char*>(ObtainBlock(size, &memory));
+  if (!text) return false;
+  memcpy(text, buffer->text, buffer->used + 1);
+  GlobalFree(buffer->textMemory);
+  buffer->text = text;
+  buffer->textMemory = memory;
+  buffer->capacity = size;
+  return true;
+}
+
+void CollectBufferAppendBytes(CollectBuffer* buffer, const char* piece, size_t length) {
+  char* end = buffer->text + buffer->used;
+  if (length) memcpy(end, piece, length);
+  end[length] = '\0';
+  buffer->used += static_cast<uint32_t>(length);
+}
+
+void CollectBufferAppend(CollectBuffer* buffer, const char* piece) {
+  if (piece) CollectBufferAppendBytes(buffer, piece, strlen(piece));
+}
+
+void CollectBufferAppendDecimal(CollectBuffer* buffer, int32_t value) {
+  char* end = buffer->text + buffer->used;
+  buffer->used += static_cast<uint32_t>(WriteDecimal(end, value) - end);
+}
+
+void CollectBufferRelease(BridgeSession* session) {
+  CollectBuffer* buffer = session->collection;
+  if (!buffer) return;
+  GlobalFree(buffer->textMemory);
+  GlobalFree(buffer->bufferMemory);
+  session->collection = 0;
+}
+
+CollectBuffer* CollectLineBegin(void* userData, uint32_t reserve) {
+  CollectBuffer* buffer = static_cast<CollectBuffer*>(userData);
+  if (!buffer) return 0;
+  if (buffer->lostLines || !CollectBufferReserve(buffer, reserve)) {
+    ++buffer->lostLines;
+    return 0;
+  }
+  ++buffer->entryCount;
+  return buffer;
+}
+
+CollectBuffer* CollectStart(BridgeSession* session) {
+  if (!SessionGuard(session)) return 0;
+  CollectBuffer* buffer = CollectBufferCreate(session);
+  if (!buffer) BridgeFail(session, MESSAGE_NO_MEMORY);
+  return buffer;
+}
+
+int32_t CollectFinish(BridgeSession* session, int32_t orcaResult) {
+  CollectBuffer* buffer = session->collection;
+  session->lastResult = orcaResult;
+  // Lines lost to a failed growth: the host gets what was gathered, and is told.
+  if (buffer->lostLines) BridgeFail(session, MESSAGE_INCOMPLETE);
+  int32_t length = static_cast<int32_t>(buffer->used);
+  if (length == 0) CollectBufferRelease(session);
+  return length;
+}
+
+extern "C" int32_t __stdcall ORCA_ReturnTheData(BridgeSession* session, char* destination) {
+  if (!SessionGuard(session)) return 0;
+  CollectBuffer* buffer = session->collection;
+  if (!buffer) {
+    BridgeFail(session, MESSAGE_NOTHING_PENDING);
+    return 0;
+  }
+  // The room is the destination's current length; its allocated size is unknown.
+  if (!destination || buffer->used > strlen(destination)) {
+    BridgeFail(session, MESSAGE_TOO_SHORT);
+    return 0;
+  }
+  memcpy(destination, buffer->text, buffer->used + 1);
+  CollectBufferRelease(session);
+  return 0;
+}

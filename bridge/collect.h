@@ -1,0 +1,65 @@
+// The collection buffer: text that ORCA's callbacks produce, one line per
+// record, kept between the collecting operation and ORCA_ReturnTheData.
+#ifndef TARNWICK_COLLECT_H
+#define TARNWICK_COLLECT_H
+
+#include <stdint.h>
+#include <windows.h>
+
+#include "session.h"
+
+// Bridge-owned; the host only ever sees its address in BridgeSession.collection.
+struct CollectBuffer {
+  char* text;            // the collected lines, NUL-terminated
+  uint32_t entryCount;   // records appended
+  uint32_t capacity;     // size of the text block
+  uint32_t used;         // length of the text
+  HGLOBAL bufferMemory;  // the block holding this record
+  HGLOBAL textMemory;    // the text block
+  uint32_t lostLines;    // lines dropped because a larger block could not be had
+};
+static_assert(sizeof(CollectBuffer) == 28, "CollectBuffer");
+
+enum { COLLECT_INITIAL_SIZE = 10000, COLLECT_GROWTH = 10000 };
+
+// A new buffer, already stored in session->collection; a buffer that was still
+// pending is released first. Null when a block cannot be obtained (collection
+// is then 0).
+CollectBuffer* CollectBufferCreate(BridgeSession* session);
+
+// The growth step: afterwards capacity - used >= reserve. False when a larger
+// block cannot be obtained; the text is then unchanged.
+bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve);
+
+// Appends a piece (null: nothing) at the end of the text.
+void CollectBufferAppend(CollectBuffer* buffer, const char* piece);
+void CollectBufferAppendBytes(CollectBuffer* buffer, const char* piece, size_t length);
+
+// Appends a number in plain decimal, "-" when negative.
+void CollectBufferAppendDecimal(CollectBuffer* buffer, int32_t value);
+
+// Releases the text block, then the record's block, and sets collection to 0.
+void CollectBufferRelease(BridgeSession* session);
+
+// For a collector: the buffer given as user data, with room for a line of at
+// most reserve bytes (NUL included) and the record counted; null when the line
+// cannot be written (no buffer, or no memory: the line and all after it are
+// dropped, so the text stays a prefix of what ORCA delivered).
+CollectBuffer* CollectLineBegin(void* userData, uint32_t reserve);
+
+// The collecting pattern. CollectStart applies the guard and creates the
+// buffer (null: refused or failed, already reported); CollectFinish stores
+// ORCA's result, releases an empty buffer and returns the text's length.
+CollectBuffer* CollectStart(BridgeSession* session);
+int32_t CollectFinish(BridgeSession* session, int32_t orcaResult);
+
+// Runs one collecting operation: call(buffer) makes the ORCA call with the
+// collector and the buffer and returns ORCA's result.
+template <typename OrcaCall>
+int32_t Collect(BridgeSession* session, OrcaCall call) {
+  CollectBuffer* buffer = CollectStart(session);
+  if (!buffer) return 0;
+  return CollectFinish(session, call(buffer));
+}
+
+#endif

@@ -1,0 +1,138 @@
+// Calling the DLLs the way a PowerBuilder host does: load them by name, resolve
+// each export with GetProcAddress, call through stdcall pointers with records
+// laid out as the host declares them (every field 32 bits wide).
+#ifndef TESTS_HOST_H
+#define TESTS_HOST_H
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "orca_standin/standin.h"
+
+// The host's structure for the session record: a string and five longs.
+struct HostSession {
+  char* errorText;
+  uint32_t sessionHandle;
+  int32_t errorTextSize;
+  int32_t lastResult;
+  uint32_t libraryModule;
+  uint32_t collection;
+};
+static_assert(sizeof(HostSession) == 24, "host session record");
+
+// The host's structure for ORCA_LibraryEntryInformation: two longs, three strings.
+struct HostEntryInformation {
+  int32_t objectSize;
+  int32_t sourceSize;
+  char* commentText;
+  char* dateText;
+  char* timeText;
+};
+static_assert(sizeof(HostEntryInformation) == 20, "host entry information");
+
+enum { BRIDGE_FAILED_CODE = 8 };
+
+#define NO_SESSION_TEXT "A session has not yet been established."
+#define TOO_SHORT_TEXT "The buffer is too short to contain all of the data."
+
+// Resolves name in module and calls it as stdcall with the given 32-bit arguments.
+template <typename R = int32_t, typename... A>
+R CallExport(HMODULE module, const char* name, A... args) {
+  static_assert(((sizeof(A) == 4) && ...), "every argument is 32 bits wide");
+  typedef R(__stdcall * Fn)(A...);
+  Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  if (!fn) {
+    ADD_FAILURE() << "export not found: " << name;
+    return R();
+  }
+  return fn(args...);
+}
+
+// Scripting the ORCA stand-in, loaded by the same name the bridge loads.
+struct Orca {
+  HMODULE module = nullptr;
+
+  template <typename Fn>
+  Fn Get(const char* name) const {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  }
+  void Reset() const { Get<StandinResetFn>("Standin_Reset")(); }
+  void SetResult(int ordinal, int32_t result) const { Get<StandinSetResultFn>("Standin_SetResult")(ordinal, result); }
+  void AddRecord(int ordinal, const void* record) const {
+    Get<StandinAddRecordFn>("Standin_AddRecord")(ordinal, record);
+  }
+  void SetText(int ordinal, const char* text) const { Get<StandinSetTextFn>("Standin_SetText")(ordinal, text); }
+  void SetInformation(const void* record) const {
+    Get<StandinSetInformationFn>("Standin_SetInformation")(record);
+  }
+  void SetHook(int ordinal, StandinHook hook, void* context = nullptr) const {
+    Get<StandinSetHookFn>("Standin_SetHook")(ordinal, hook, context);
+  }
+  int32_t CallCount(int ordinal = 0) const { return Get<StandinCallCountFn>("Standin_CallCount")(ordinal); }
+  // The index-th call of an ordinal (0: of all); argCount -1 when there is none.
+  StandinCall Call(int ordinal, int32_t index = 0) const {
+    StandinCall call = {};
+    call.argCount = Get<StandinGetCallFn>("Standin_GetCall")(ordinal, index, &call);
+    return call;
+  }
+};
+
+inline uint32_t Addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// A test with tarnwick.dll and the stand-in loaded and a fresh session record
+// whose error string holds 256 bytes.
+class BridgeTest : public ::testing::Test {
+ public:
+  HMODULE bridge = nullptr;
+  Orca orca;
+  HostSession session = {};
+  char errorText[256];
+
+  void SetUp() override {
+    bridge = LoadLibraryA("tarnwick.dll");
+    ASSERT_NE(bridge, nullptr) << "tarnwick.dll did not load";
+    orca.module = LoadLibraryA("pborc70.dll");
+    ASSERT_NE(orca.module, nullptr) << "the ORCA stand-in did not load";
+    orca.Reset();
+    memset(errorText, 0, sizeof(errorText));
+    session.errorText = errorText;
+    session.errorTextSize = sizeof(errorText);
+  }
+
+  void TearDown() override {
+    if (orca.module) FreeLibrary(orca.module);
+    if (bridge) FreeLibrary(bridge);
+  }
+
+  template <typename R = int32_t, typename... A>
+  R Bridge(const char* name, A... args) {
+    return CallExport<R>(bridge, name, &session, args...);
+  }
+
+  // ORCA_SessionOpen with the stand-in's default session; the call log is
+  // cleared afterwards so a test sees only its own calls.
+  void Open() {
+    ASSERT_EQ(Bridge<uint32_t>("ORCA_SessionOpen"), STANDIN_DEFAULT_SESSION);
+    ASSERT_EQ(session.lastResult, 0);
+    uint32_t handle = session.sessionHandle;
+    orca.Reset();
+    session.sessionHandle = handle;
+  }
+
+  // Fetches the pending text with a destination of room spaces, as a host
+  // does; returns what the destination holds up to its first NUL.
+  std::string Fetch(size_t room) {
+    std::string destination(room, ' ');
+    EXPECT_EQ(Bridge("ORCA_ReturnTheData", &destination[0]), 0);
+    return std::string(destination.c_str());
+  }
+
+  std::string ErrorText() const { return std::string(errorText); }
+};
+
+#endif

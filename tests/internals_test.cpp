@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "entry_types.h"
+TEST(X,Y){EXPECT_EQ(EntryTypeFromName("Window"),7);}

@@ -1,0 +1,66 @@
+// The control side of our pborc70.dll test double. Tests load the stand-in by
+// name (the same module the bridge binds to) and script it through these
+// exports: what each entry returns, which records it hands to the callback,
+// what it writes into the caller's buffers; and they read back every call with
+// its raw arguments.
+#ifndef ORCA_STANDIN_H
+#define ORCA_STANDIN_H
+
+#include <stdint.h>
+
+// The ordinals of the 24 entries (the bridge imports them by ordinal alone).
+enum StandinOrdinal {
+  ORD_SESSION_OPEN = 2,
+  ORD_SESSION_CLOSE = 3,
+  ORD_SESSION_GET_ERROR = 4,
+  ORD_SESSION_SET_LIBRARY_LIST = 5,
+  ORD_SESSION_SET_CURRENT_APPL = 6,
+  ORD_LIBRARY_COMMENT_MODIFY = 7,
+  ORD_LIBRARY_CREATE = 8,
+  ORD_LIBRARY_DELETE = 9,
+  ORD_LIBRARY_DIRECTORY = 10,
+  ORD_LIBRARY_ENTRY_COPY = 12,
+  ORD_LIBRARY_ENTRY_DELETE = 13,
+  ORD_LIBRARY_ENTRY_MOVE = 14,
+  ORD_LIBRARY_ENTRY_EXPORT = 15,
+  ORD_LIBRARY_ENTRY_INFORMATION = 16,
+  ORD_COMPILE_ENTRY_IMPORT = 17,
+  ORD_COMPILE_ENTRY_IMPORT_LIST = 18,
+  ORD_COMPILE_ENTRY_REGENERATE = 19,
+  ORD_OBJECT_QUERY_HIERARCHY = 20,
+  ORD_OBJECT_QUERY_REFERENCE = 21,
+  ORD_EXECUTABLE_CREATE = 22,
+  ORD_DYNAMIC_LIBRARY_CREATE = 23,
+  ORD_CHECK_OUT_ENTRY = 24,
+  ORD_CHECK_IN_ENTRY = 25,
+  ORD_LIST_CHECK_OUT_ENTRIES = 26,
+  ORD_LAST = 26
+};
+
+enum { STANDIN_MAX_ARGS = 10 };
+
+// The session handle SessionOpen returns unless a test scripts another.
+#define STANDIN_DEFAULT_SESSION 0x5E55104Eu
+
+// Runs during an entry, after the scripted buffer writes and records, with the
+// entry's raw arguments (session first); its value becomes the entry's result.
+typedef int32_t(__stdcall* StandinHook)(int ordinal, const uint32_t* args, void* context);
+
+// The record a test reads back for one call.
+struct StandinCall {
+  int32_t ordinal;
+  int32_t argCount;
+  uint32_t args[STANDIN_MAX_ARGS];
+};
+
+// Function types of the control exports, for GetProcAddress.
+typedef void(__stdcall* StandinResetFn)(void);                                   // Standin_Reset
+typedef void(__stdcall* StandinSetResultFn)(int ordinal, int32_t result);        // Standin_SetResult
+typedef void(__stdcall* StandinAddRecordFn)(int ordinal, const void* record);    // Standin_AddRecord
+typedef void(__stdcall* StandinSetTextFn)(int ordinal, const char* text);        // Standin_SetText
+typedef void(__stdcall* StandinSetInformationFn)(const void* record268);         // Standin_SetInformation
+typedef void(__stdcall* StandinSetHookFn)(int ordinal, StandinHook hook, void* context); // Standin_SetHook
+typedef int32_t(__stdcall* StandinCallCountFn)(int ordinal);                     // Standin_CallCount (0: all)
+typedef int32_t(__stdcall* StandinGetCallFn)(int ordinal, int32_t index, StandinCall* call); // Standin_GetCall
+
+#endif
