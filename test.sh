@@ -5,4 +5,4 @@ install_missing
 start_wine
 configure_and_build
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}"
