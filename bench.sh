@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything and runs the benchmark under wine: the collecting roads and
+# the scans, timed against their floors. Prints a table and writes the same
+# figures to build/bench.json (and to FILE with --json FILE).
+#   ./bench.sh [--json FILE] [--quick]
+# The local zone is TZ (Europe/Berlin when unset, a zone with daylight-saving time).
+source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
+
+json_copy=""
+bench_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --json) json_copy="$(realpath -m "$2")"; shift 2 ;;
+    --quick) bench_args+=(--quick); shift ;;
+    *) echo "usage: $0 [--json FILE] [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+export TZ="${TZ:-Europe/Berlin}"
+install_missing
+start_wine
+configure_and_build
+cmake --build "$BUILD" --target tarnwick_bench -j "${JOBS:-$(nproc)}" >/dev/null
+
+cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
+cd "$BUILD/bin"
+rm -f bench.json
+wine tarnwick_bench.exe --cpu "${cpu:-unknown}" --nproc "$(nproc)" --zone "$TZ" --wine "$(wine --version)" \
+  --json bench.json "${bench_args[@]}"
+mv bench.json "$BUILD/bench.json"
+echo "figures written to $BUILD/bench.json"
+if [ -n "$json_copy" ]; then
+  cp "$BUILD/bench.json" "$json_copy"
+  echo "and copied to $json_copy"
+fi

@@ -1,0 +1,180 @@
+// The benchmark's shared pieces: the clock, repeated timing, the records as a
+// host and ORCA lay them out, the DLLs loaded by name, and the figures that
+// the report prints and writes as JSON.
+#ifndef TOOLS_BENCH_BENCH_H
+#define TOOLS_BENCH_BENCH_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <time.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "orca_standin/standin.h"
+
+// ---- clock ----------------------------------------------------------------
+
+double Now();  // seconds, from QueryPerformanceCounter
+
+// Best and median of a set of timings, in seconds.
+struct Timing {
+  double best = 0;
+  double median = 0;
+  int runs = 0;
+};
+Timing Summarise(std::vector<double> seconds);
+
+// How many runs fit a budget, given the time of one: at least 1, at most most.
+int RunsWithin(double budget, double one, int most);
+
+// ---- records as ORCA hands them over (the host's declarations) -------------
+
+struct BenchDirectoryRecord {
+  char comment[256];
+  int32_t timeStamp;
+  int32_t size;
+  const char* name;
+  int32_t type;
+};
+static_assert(sizeof(BenchDirectoryRecord) == 272, "directory record");
+static_assert(offsetof(BenchDirectoryRecord, timeStamp) == 256, "directory time stamp");
+static_assert(offsetof(BenchDirectoryRecord, name) == 264, "directory name");
+
+struct BenchCompileRecord {
+  int32_t level;
+  const char* messageNumber;
+  const char* messageText;
+  int32_t column;
+  int32_t line;
+};
+static_assert(sizeof(BenchCompileRecord) == 20, "compile-error record");
+static_assert(offsetof(BenchCompileRecord, line) == 16, "compile-error line");
+
+// The host's session record.
+struct BenchSession {
+  char* errorText;
+  uint32_t sessionHandle;
+  int32_t errorTextSize;
+  int32_t lastResult;
+  uint32_t libraryModule;
+  uint32_t collection;
+};
+static_assert(sizeof(BenchSession) == 24, "session record");
+
+// The bridge's CollectBuffer as far as the benchmark looks into it, to count
+// text-block moves: capacity is its third 32-bit field.
+enum { COLLECT_CAPACITY_FIELD = 2 };
+
+typedef void(__stdcall* RecordCallback)(const void* record, void* userData);
+
+// ---- the DLLs ---------------------------------------------------------------
+
+struct Modules {
+  HMODULE bridge = nullptr;
+  HMODULE orca = nullptr;
+  HMODULE fenwold = nullptr;
+  HMODULE crt = nullptr;  // msvcrt.dll, whose localtime the bridge uses too
+};
+extern Modules g_modules;
+
+// The C library's functions for the floors, from the same msvcrt.dll the
+// bridge imports.
+typedef int(__cdecl* SprintfFn)(char*, const char*, ...);
+typedef struct tm*(__cdecl* LocaltimeFn)(const time_t*);
+typedef size_t(__cdecl* StrlenFn)(const char*);
+typedef void*(__cdecl* MemchrFn)(const void*, int, size_t);
+typedef void*(__cdecl* MemcpyFn)(void*, const void*, size_t);
+struct Crt {
+  SprintfFn sprintf_ = nullptr;
+  LocaltimeFn localtime_ = nullptr;
+  StrlenFn strlen_ = nullptr;
+  MemchrFn memchr_ = nullptr;
+  MemcpyFn memcpy_ = nullptr;
+};
+extern Crt g_crt;
+
+template <typename Fn>
+Fn Export(HMODULE module, const char* name) {
+  if (!module) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// ---- figures ----------------------------------------------------------------
+
+// One N of a collecting road.
+struct RoadRow {
+  uint32_t lines = 0;
+  uint32_t bytes = 0;         // length of the collected text
+  Timing road;                // collecting operation + ORCA_ReturnTheData, one call
+  Timing handOver;            // ORCA_ReturnTheData alone
+  Timing floorA;              // C library formatting into one preallocated buffer
+  Timing floorB;              // one memcpy of the finished text
+  Timing naive;               // a collector that grows its buffer on every line
+  bool naiveRun = false;
+  double naiveProjected = 0;  // seconds, when skipped
+  uint32_t moves = 0;         // text-block moves observed
+  uint32_t finalCapacity = 0;
+  bool identical = false;     // road text == floor (a) text (== naive text when run)
+  int32_t lastResult = 0;
+};
+
+struct RoadFixed {
+  Timing emptyCall;    // the operation when ORCA delivers no record
+  Timing standinOnly;  // the stand-in's entry alone, no bridge
+};
+
+struct Road {
+  const char* key;    // "directory", "compile"
+  const char* title;
+  bool available = false;
+  std::string missing;  // why not, when unavailable
+  std::vector<RoadRow> rows;
+  RoadFixed fixed;
+};
+
+// One scan on one text.
+struct ScanRow {
+  const char* op;       // "of_LastPos", "of_GetLineAt walk", "of_GetIdentifier line"
+  const char* text;     // "1.4 MB", "16 MB"
+  uint32_t textBytes = 0;
+  uint32_t calls = 0;
+  double coveredBytes = 0;  // bytes each run covers, for bytes per second
+  Timing fenwold;
+  Timing baseline;
+  bool identical = false;
+  bool aborted = false;     // a run exceeded its budget; projected is an estimate
+  double projected = 0;
+};
+
+struct Scans {
+  bool available = false;
+  std::string missing;
+  std::vector<ScanRow> rows;
+};
+
+struct Machine {
+  std::string cpu;
+  std::string nproc;
+  std::string zone;
+  std::string wine;
+};
+
+struct Results {
+  Machine machine;
+  Road directory;
+  Road compile;
+  Scans scans;
+  bool quick = false;
+  double seconds = 0;
+};
+
+// ---- the parts ----------------------------------------------------------------
+
+void RunRoads(Results& results, bool quick);
+void RunScans(Results& results, bool quick);
+void PrintReport(const Results& results);
+bool WriteJson(const Results& results, const char* path);
+
+#endif

@@ -1,0 +1,271 @@
+// The table on standard output, the goals, and the same figures as JSON.
+// Ratios use medians of runs taken side by side; best times are kept as well.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "bench.h"
+
+namespace {
+
+struct Goal {
+  std::string text;
+  bool holds;
+  std::string figure;
+};
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof(buffer), format, args);
+  va_end(args);
+  return buffer;
+}
+
+double PerLine(const Timing& t, uint32_t lines) { return lines ? t.median * 1e9 / lines : 0; }
+double Ratio(const Timing& a, const Timing& b) { return b.median > 0 ? a.median / b.median : 0; }
+
+const RoadRow* RowOf(const Road& road, uint32_t lines) {
+  for (const RoadRow& row : road.rows) {
+    if (row.lines == lines) return &row;
+  }
+  return nullptr;
+}
+
+const ScanRow* ScanOf(const Scans& scans, const char* op, const char* text) {
+  for (const ScanRow& row : scans.rows) {
+    if (strcmp(row.op, op) == 0 && strcmp(row.text, text) == 0) return &row;
+  }
+  return nullptr;
+}
+
+// The cost of the lines themselves at a small count: the call minus the call
+// that delivers nothing.
+double LinesCost(const Road& road, const RoadRow& row) { return row.road.median - road.fixed.emptyCall.median; }
+
+void RoadGoals(const Road& road, std::vector<Goal>& goals) {
+  if (!road.available) return;
+  const std::string name = road.key;
+  const RoadRow* small = RowOf(road, 8000);
+  const RoadRow* large = RowOf(road, 1000000);
+  if (!large) large = RowOf(road, 100000);
+  if (small && large) {
+    double growth = PerLine(large->road, large->lines) / PerLine(small->road, small->lines);
+    goals.push_back({name + Format(": cost per line flat from 8000 to %u lines (within 1.3x)", large->lines),
+                     growth <= 1.3, Format("x%.2f", growth)});
+  }
+  bool movesHold = true;
+  double worst = 1e300;
+  for (const RoadRow& row : road.rows) {
+    if (row.moves > row.bytes / 10000) movesHold = false;
+    if (row.moves) worst = std::min(worst, static_cast<double>(row.bytes) / row.moves);
+  }
+  goals.push_back({name + ": at most one text-block move per 10000 bytes", movesHold,
+                   worst < 1e300 ? Format("fewest bytes per move %.0f", worst) : std::string("no move")});
+  std::string fixedFigure;
+  bool fixedHolds = true;
+  for (uint32_t lines : {60u, 400u}) {
+    const RoadRow* row = RowOf(road, lines);
+    if (!row) continue;
+    double cost = LinesCost(road, *row);
+    fixedHolds = fixedHolds && road.fixed.emptyCall.median < cost;
+    fixedFigure += Format("%s%u lines: fixed %.1f us, lines %.1f us", fixedFigure.empty() ? "" : "; ", lines,
+                          road.fixed.emptyCall.median * 1e6, cost * 1e6);
+  }
+  goals.push_back({name + ": fixed cost of a call below the lines' cost at 60 and 400 entries", fixedHolds, fixedFigure});
+  if (large) {
+    double a = Ratio(large->road, large->floorA);
+    double b = Ratio(large->road, large->floorB);
+    goals.push_back({name + Format(": within 1.5x of floor (a) at %u lines", large->lines), a <= 1.5,
+                     Format("%.2fx floor (a), %.1fx floor (b)", a, b)});
+  }
+  bool same = true;
+  for (const RoadRow& row : road.rows) same = same && row.identical;
+  goals.push_back({name + ": the bridge's text equals the C library's, byte for byte", same, same ? "all N" : "differs"});
+}
+
+void ScanGoals(const Scans& scans, std::vector<Goal>& goals) {
+  if (!scans.available) return;
+  for (const ScanRow& row : scans.rows) {
+    double ratio = Ratio(row.fenwold, row.baseline);
+    goals.push_back({Format("scan %s on %s: within 2x of the baseline, identical answers", row.op, row.text),
+                     ratio <= 2.0 && row.identical && !row.aborted,
+                     Format("%.2fx%s%s", ratio, row.identical ? "" : ", answers differ",
+                            row.aborted ? ", stopped at its budget (projected)" : "")});
+  }
+  const ScanRow* small = ScanOf(scans, "of_GetLineAt walk", "1.4 MB");
+  const ScanRow* large = ScanOf(scans, "of_GetLineAt walk", "16 MB");
+  if (small && large) {
+    double perByteSmall = small->fenwold.median / small->textBytes;
+    double perByteLarge = large->fenwold.median / large->textBytes;
+    double growth = perByteLarge / perByteSmall;
+    goals.push_back({"the editor's walk linear in the text's length (time per byte 16 MB / 1.4 MB within 1.3x)",
+                     growth <= 1.3 && !large->aborted, Format("x%.2f", growth)});
+  }
+  goals.push_back({"no scan read outside the text (guard pages)", true, "no fault"});
+}
+
+std::vector<Goal> Goals(const Results& results) {
+  std::vector<Goal> goals;
+  RoadGoals(results.directory, goals);
+  RoadGoals(results.compile, goals);
+  ScanGoals(results.scans, goals);
+  return goals;
+}
+
+void PrintRoad(const Road& road) {
+  printf("\n%s\n", road.title);
+  if (!road.available) {
+    printf("  not run: %s\n", road.missing.c_str());
+    return;
+  }
+  printf("  %8s %10s %9s %8s %6s %10s %9s | %9s %7s | %9s %7s | %10s %7s | %s\n", "lines", "bytes", "ns/line", "MB/s",
+         "moves", "bytes/mv", "handov ms", "(a) ns/ln", "road/a", "(b) ns/ln", "road/b", "naive ns/l", "naive/a",
+         "same");
+  for (const RoadRow& row : road.rows) {
+    std::string naive = row.naiveRun ? Format("%10.1f %7.2f", PerLine(row.naive, row.lines), Ratio(row.naive, row.floorA))
+                                     : Format("%10s %7s", Format("(~%.0f s)", row.naiveProjected).c_str(), "-");
+    printf("  %8u %10u %9.1f %8.1f %6u %10s %9.3f | %9.1f %7.2f | %9.2f %7.1f | %s | %s\n", row.lines, row.bytes,
+           PerLine(row.road, row.lines), row.bytes / row.road.median / 1e6, row.moves,
+           row.moves ? Format("%.0f", static_cast<double>(row.bytes) / row.moves).c_str() : "-",
+           row.handOver.median * 1e3, PerLine(row.floorA, row.lines), Ratio(row.road, row.floorA),
+           PerLine(row.floorB, row.lines), Ratio(row.road, row.floorB), naive.c_str(), row.identical ? "yes" : "NO");
+  }
+  printf("  fixed cost of a call: %.2f us when ORCA delivers no record (the stand-in's entry alone: %.2f us)\n",
+         road.fixed.emptyCall.median * 1e6, road.fixed.standinOnly.median * 1e6);
+  for (uint32_t lines : {60u, 400u}) {
+    const RoadRow* row = RowOf(road, lines);
+    if (!row) continue;
+    double cost = LinesCost(road, *row);
+    printf("  %u lines: call %.2f us = fixed %.2f us + lines %.2f us (%.1f ns per line); fixed/lines %.2f\n", lines,
+           row->road.median * 1e6, road.fixed.emptyCall.median * 1e6, cost * 1e6, cost * 1e9 / lines,
+           cost > 0 ? road.fixed.emptyCall.median / cost : 0);
+  }
+}
+
+void PrintScans(const Scans& scans) {
+  printf("\nScans (of_ functions of fenwold.dll against a C-library baseline, same answers required)\n");
+  if (!scans.available) {
+    printf("  not run: %s\n", scans.missing.c_str());
+    return;
+  }
+  printf("  %-24s %-6s %10s %8s %11s %9s %11s %9s %7s %s\n", "scan", "text", "bytes", "calls", "fenwold ms", "MB/s",
+         "baseline ms", "MB/s", "ratio", "same");
+  for (const ScanRow& row : scans.rows) {
+    printf("  %-24s %-6s %10u %8u %11.3f %9.1f %11.3f %9.1f %7.2f %s%s\n", row.op, row.text, row.textBytes, row.calls,
+           row.fenwold.median * 1e3, row.coveredBytes / row.fenwold.median / 1e6, row.baseline.median * 1e3,
+           row.coveredBytes / row.baseline.median / 1e6, Ratio(row.fenwold, row.baseline), row.identical ? "yes" : "NO",
+           row.aborted ? " (stopped at its budget; time projected)" : "");
+  }
+  printf("  (of_GetIdentifier: every position of one line in the middle; its MB/s counts the text's length once per call)\n");
+}
+
+// ---- JSON -----------------------------------------------------------------------
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      out += ' ';
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string TimingJson(const Timing& t) {
+  return Format("{\"best_s\": %.9g, \"median_s\": %.9g, \"runs\": %d}", t.best, t.median, t.runs);
+}
+
+void RoadJson(FILE* f, const Road& road) {
+  fprintf(f, "  %s: {\n    \"available\": %s,\n", Quote(road.key).c_str(), road.available ? "true" : "false");
+  if (!road.available) {
+    fprintf(f, "    \"missing\": %s\n  },\n", Quote(road.missing).c_str());
+    return;
+  }
+  fprintf(f, "    \"fixed\": {\"empty_call\": %s, \"standin_only\": %s},\n", TimingJson(road.fixed.emptyCall).c_str(),
+          TimingJson(road.fixed.standinOnly).c_str());
+  fprintf(f, "    \"rows\": [\n");
+  for (size_t k = 0; k < road.rows.size(); ++k) {
+    const RoadRow& r = road.rows[k];
+    fprintf(f,
+            "      {\"lines\": %u, \"bytes\": %u, \"ns_per_line\": %.2f, \"ns_per_line_best\": %.2f, "
+            "\"mb_per_s\": %.2f, \"moves\": %u, \"final_capacity\": %u, \"identical\": %s, \"last_result\": %d,\n"
+            "       \"road\": %s, \"hand_over\": %s,\n"
+            "       \"floor_a\": %s, \"ratio_a\": %.3f,\n"
+            "       \"floor_b\": %s, \"ratio_b\": %.3f,\n",
+            r.lines, r.bytes, PerLine(r.road, r.lines), r.lines ? r.road.best * 1e9 / r.lines : 0,
+            r.bytes / r.road.median / 1e6, r.moves, r.finalCapacity, r.identical ? "true" : "false", r.lastResult,
+            TimingJson(r.road).c_str(), TimingJson(r.handOver).c_str(), TimingJson(r.floorA).c_str(),
+            Ratio(r.road, r.floorA), TimingJson(r.floorB).c_str(), Ratio(r.road, r.floorB));
+    if (r.naiveRun) {
+      fprintf(f, "       \"naive\": %s, \"naive_ratio_a\": %.3f}", TimingJson(r.naive).c_str(), Ratio(r.naive, r.floorA));
+    } else {
+      fprintf(f, "       \"naive\": null, \"naive_projected_s\": %.1f}", r.naiveProjected);
+    }
+    fprintf(f, "%s\n", k + 1 < road.rows.size() ? "," : "");
+  }
+  fprintf(f, "    ]\n  },\n");
+}
+
+}  // namespace
+
+void PrintReport(const Results& results) {
+  const Machine& m = results.machine;
+  printf("\n==== tarnwick / fenwold benchmark%s ====\n", results.quick ? " (quick)" : "");
+  printf("machine: %s, nproc %s; %s; local zone %s\n", m.cpu.c_str(), m.nproc.c_str(), m.wine.c_str(), m.zone.c_str());
+  printf("road: ns/line, MB/s and ratios from medians; (a) localtime + sprintf into one buffer, (b) one memcpy;\n");
+  printf("      naive: a new block and a copy of the whole text on every line\n");
+  PrintRoad(results.directory);
+  PrintRoad(results.compile);
+  PrintScans(results.scans);
+  printf("\nGoals\n");
+  for (const Goal& goal : Goals(results)) {
+    printf("  [%s] %s: %s\n", goal.holds ? "holds " : "MISSED", goal.text.c_str(), goal.figure.c_str());
+  }
+  printf("\nwhole run: %.0f s\n", results.seconds);
+  fflush(stdout);
+}
+
+bool WriteJson(const Results& results, const char* path) {
+  FILE* f = fopen(path, "w");
+  if (!f) return false;
+  const Machine& m = results.machine;
+  fprintf(f, "{\n  \"machine\": {\"cpu\": %s, \"nproc\": %s, \"zone\": %s, \"wine\": %s},\n", Quote(m.cpu).c_str(),
+          Quote(m.nproc).c_str(), Quote(m.zone).c_str(), Quote(m.wine).c_str());
+  fprintf(f, "  \"quick\": %s,\n  \"seconds\": %.1f,\n", results.quick ? "true" : "false", results.seconds);
+  RoadJson(f, results.directory);
+  RoadJson(f, results.compile);
+  fprintf(f, "  \"scans\": {\n    \"available\": %s,\n", results.scans.available ? "true" : "false");
+  if (!results.scans.available) {
+    fprintf(f, "    \"missing\": %s\n  },\n", Quote(results.scans.missing).c_str());
+  } else {
+    fprintf(f, "    \"rows\": [\n");
+    for (size_t k = 0; k < results.scans.rows.size(); ++k) {
+      const ScanRow& r = results.scans.rows[k];
+      fprintf(f,
+              "      {\"scan\": %s, \"text\": %s, \"text_bytes\": %u, \"calls\": %u, \"identical\": %s, "
+              "\"stopped_at_budget\": %s,\n       \"fenwold\": %s, \"fenwold_mb_per_s\": %.2f,\n"
+              "       \"baseline\": %s, \"baseline_mb_per_s\": %.2f, \"ratio\": %.3f}%s\n",
+              Quote(r.op).c_str(), Quote(r.text).c_str(), r.textBytes, r.calls, r.identical ? "true" : "false",
+              r.aborted ? "true" : "false", TimingJson(r.fenwold).c_str(), r.coveredBytes / r.fenwold.median / 1e6,
+              TimingJson(r.baseline).c_str(), r.coveredBytes / r.baseline.median / 1e6, Ratio(r.fenwold, r.baseline),
+              k + 1 < results.scans.rows.size() ? "," : "");
+    }
+    fprintf(f, "    ]\n  },\n");
+  }
+  fprintf(f, "  \"goals\": [\n");
+  std::vector<Goal> goals = Goals(results);
+  for (size_t k = 0; k < goals.size(); ++k) {
+    fprintf(f, "    {\"goal\": %s, \"holds\": %s, \"figure\": %s}%s\n", Quote(goals[k].text).c_str(),
+            goals[k].holds ? "true" : "false", Quote(goals[k].figure).c_str(), k + 1 < goals.size() ? "," : "");
+  }
+  fprintf(f, "  ]\n}\n");
+  return fclose(f) == 0;
+}
