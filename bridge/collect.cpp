@@ -51,13 +51,22 @@ CollectBuffer* CollectBufferCreate(BridgeSession* session) {
 
 bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve) {
   if (reserve <= buffer->capacity - buffer->used) return true;
-  uint32_t size = buffer->capacity + COLLECT_GROWTH;
   uint32_t needed = buffer->used + reserve;
-  if (needed < buffer->used || size < buffer->capacity) return false;  // beyond 32 bits
-  if (needed > size) size = needed;
+  if (needed < buffer->used) return false;  // beyond 32 bits
+  // The smallest block that will do: capacity + COLLECT_GROWTH, or the line's need.
+  uint32_t least = buffer->capacity + COLLECT_GROWTH;
+  if (least < buffer->capacity || needed > least) least = needed;
+  // Growing by half keeps the copying proportional to the text: with a fixed
+  // step, n bytes of lines would copy about n * n / 20000 bytes.
+  uint32_t step = buffer->capacity / 2;
+  if (step < COLLECT_GROWTH) step = COLLECT_GROWTH;
+  uint32_t size = buffer->capacity + step;
+  if (size < buffer->capacity || size < least) size = least;
 
   HGLOBAL memory;
   char* text = static_cast<char*>(ObtainBlock(size, &memory));
+  // Where a block that large cannot be had, the smallest one may still be.
+  if (!text && size > least) text = static_cast<char*>(ObtainBlock(size = least, &memory));
   if (!text) return false;
   memcpy(text, buffer->text, buffer->used + 1);
   GlobalFree(buffer->textMemory);

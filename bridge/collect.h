@@ -27,8 +27,11 @@ enum { COLLECT_INITIAL_SIZE = 10000, COLLECT_GROWTH = 10000 };
 // is then 0).
 CollectBuffer* CollectBufferCreate(BridgeSession* session);
 
-// The growth step: afterwards capacity - used >= reserve. False when a larger
-// block cannot be obtained; the text is then unchanged.
+// The growth step: afterwards capacity - used >= reserve. The block grows by
+// half its size and at least COLLECT_GROWTH bytes (more when the line needs
+// more), so a long listing moves its text a few dozen times, not once every
+// 10000 bytes. False when no larger block can be obtained; the text is then
+// unchanged.
 bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve);
 
 // Appends a piece (null: nothing) at the end of the text.
