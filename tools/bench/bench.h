@@ -121,8 +121,10 @@ struct RoadRow {
 };
 
 struct RoadFixed {
-  Timing emptyCall;    // the operation when ORCA delivers no record
+  Timing emptyCall;    // the operation when ORCA delivers no record: blocks, zero-filling, release
   Timing standinOnly;  // the stand-in's entry alone, no bridge
+  Timing handOverOne;  // ORCA_ReturnTheData of a one-line text, the clock's own cost taken off
+  double total() const { return emptyCall.median + handOverOne.median; }
 };
 
 struct Road {

@@ -45,7 +45,7 @@ const ScanRow* ScanOf(const Scans& scans, const char* op, const char* text) {
 
 // The cost of the lines themselves at a small count: the call minus the call
 // that delivers nothing.
-double LinesCost(const Road& road, const RoadRow& row) { return row.road.median - road.fixed.emptyCall.median; }
+double LinesCost(const Road& road, const RoadRow& row) { return row.road.median - road.fixed.total(); }
 
 void RoadGoals(const Road& road, std::vector<Goal>& goals) {
   if (!road.available) return;
@@ -72,9 +72,9 @@ void RoadGoals(const Road& road, std::vector<Goal>& goals) {
     const RoadRow* row = RowOf(road, lines);
     if (!row) continue;
     double cost = LinesCost(road, *row);
-    fixedHolds = fixedHolds && road.fixed.emptyCall.median < cost;
-    fixedFigure += Format("%s%u lines: fixed %.1f us, lines %.1f us", fixedFigure.empty() ? "" : "; ", lines,
-                          road.fixed.emptyCall.median * 1e6, cost * 1e6);
+    fixedHolds = fixedHolds && road.fixed.total() < cost;
+    fixedFigure += Format("%s%u lines: fixed %.2f us, lines %.1f us", fixedFigure.empty() ? "" : "; ", lines,
+                          road.fixed.total() * 1e6, cost * 1e6);
   }
   goals.push_back({name + ": fixed cost of a call below the lines' cost at 60 and 400 entries", fixedHolds, fixedFigure});
   if (large) {
@@ -135,15 +135,17 @@ void PrintRoad(const Road& road) {
            row.handOver.median * 1e3, PerLine(row.floorA, row.lines), Ratio(row.road, row.floorA),
            PerLine(row.floorB, row.lines), Ratio(row.road, row.floorB), naive.c_str(), row.identical ? "yes" : "NO");
   }
-  printf("  fixed cost of a call: %.2f us when ORCA delivers no record (the stand-in's entry alone: %.2f us)\n",
-         road.fixed.emptyCall.median * 1e6, road.fixed.standinOnly.median * 1e6);
+  printf("  fixed cost of a call: %.2f us = %.2f us when ORCA delivers no record (blocks, zero-filling, release;\n"
+         "  the stand-in's entry alone takes %.2f us of it) + %.2f us handing over a one-line text\n",
+         road.fixed.total() * 1e6, road.fixed.emptyCall.median * 1e6, road.fixed.standinOnly.median * 1e6,
+         road.fixed.handOverOne.median * 1e6);
   for (uint32_t lines : {60u, 400u}) {
     const RoadRow* row = RowOf(road, lines);
     if (!row) continue;
     double cost = LinesCost(road, *row);
     printf("  %u lines: call %.2f us = fixed %.2f us + lines %.2f us (%.1f ns per line); fixed/lines %.2f\n", lines,
-           row->road.median * 1e6, road.fixed.emptyCall.median * 1e6, cost * 1e6, cost * 1e9 / lines,
-           cost > 0 ? road.fixed.emptyCall.median / cost : 0);
+           row->road.median * 1e6, road.fixed.total() * 1e6, cost * 1e6, cost * 1e9 / lines,
+           cost > 0 ? road.fixed.total() / cost : 0);
   }
 }
 
@@ -189,8 +191,9 @@ void RoadJson(FILE* f, const Road& road) {
     fprintf(f, "    \"missing\": %s\n  },\n", Quote(road.missing).c_str());
     return;
   }
-  fprintf(f, "    \"fixed\": {\"empty_call\": %s, \"standin_only\": %s},\n", TimingJson(road.fixed.emptyCall).c_str(),
-          TimingJson(road.fixed.standinOnly).c_str());
+  fprintf(f, "    \"fixed\": {\"empty_call\": %s, \"standin_only\": %s, \"hand_over_one_line\": %s, \"total_s\": %.9g},\n",
+          TimingJson(road.fixed.emptyCall).c_str(), TimingJson(road.fixed.standinOnly).c_str(),
+          TimingJson(road.fixed.handOverOne).c_str(), road.fixed.total());
   fprintf(f, "    \"rows\": [\n");
   for (size_t k = 0; k < road.rows.size(); ++k) {
     const RoadRow& r = road.rows[k];

@@ -441,7 +441,9 @@ void RunFixed(const Kind& kind, BenchSession& session, RoadFixed& fixed) {
   d.session = &session;
   StandinEntry6 entry = reinterpret_cast<StandinEntry6>(
       reinterpret_cast<void*>(GetProcAddress(g_modules.orca, MAKEINTRESOURCEA(kind.ordinal))));
-  std::vector<double> empty, alone;
+  static char destination[1024];
+  memset(destination, ' ', sizeof(destination) - 1);
+  std::vector<double> empty, alone, handOver;
   for (int run = 0; run < 9; ++run) {
     Script(kind, d);
     double a = Now();
@@ -453,9 +455,25 @@ void RunFixed(const Kind& kind, BenchSession& session, RoadFixed& fixed) {
     a = Now();
     for (uint32_t k = 0; k < inner; ++k) entry(session.sessionHandle, 1, 2, 3, cb, 0);
     alone.push_back((Now() - a) / inner);
+
+    d.count = 1;
+    Script(kind, d);
+    double hand = 0, clock = 0;
+    for (uint32_t k = 0; k < inner; ++k) {
+      kind.call(&session);
+      double b = Now();
+      g_returnTheData(&session, destination);
+      double c = Now();
+      double e = Now();
+      hand += c - b;
+      clock += e - c;
+    }
+    handOver.push_back((hand - clock) / inner);
+    d.count = 0;
   }
   fixed.emptyCall = Summarise(empty);
   fixed.standinOnly = Summarise(alone);
+  fixed.handOverOne = Summarise(handOver);
 }
 
 void RunRoad(Road& road, const Kind& kind, BenchSession& session, bool quick) {
