@@ -382,23 +382,33 @@ bool IsIdChar(unsigned char c) {
          c == '$' || c == '%' || c == '-';
 }
 
-struct FunctionUse {
+// One identifier of a source, outside comments and string literals.
+struct Identifier {
   std::string name;
-  int line;
-  int column;
-  bool declaration;
+  int line;          // 1-based
+  int column;        // 1-based
+  bool declaration;  // in the part of a declaration line before its first ';'
+  bool call;         // followed by an opening parenthesis
+  bool opened;       // the argument of Open(...)
 };
 
-// Every identifier beginning with f_ that a line declares (the part of a
-// declaration line before its first ';') or calls (followed by an opening
-// parenthesis), outside comments and string literals.
-std::vector<FunctionUse> FunctionUses(const std::string& source) {
+bool FollowsOpen(const std::string& line, size_t start) {
+  size_t at = start;
+  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+  if (at == 0 || line[at - 1] != '(') return false;
+  --at;
+  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+  return at >= 4 && _strnicmp(line.c_str() + at - 4, "open", 4) == 0 &&
+         (at == 4 || !IsIdChar(static_cast<unsigned char>(line[at - 5])));
+}
+
+std::vector<Identifier> Identifiers(const std::string& source) {
   static const char* const kDeclarers[] = {"global", "public", "private", "protected",
                                            "forward", "function", "subroutine"};
-  std::vector<FunctionUse> uses;
+  std::vector<Identifier> identifiers;
   bool inBlockComment = false;
   int lineNumber = 0;
-  for (size_t at = 0; at <= source.size();) {
+  for (size_t at = 0; at < source.size();) {
     size_t end = source.find('\n', at);
     if (end == std::string::npos) end = source.size();
     std::string line = source.substr(at, end - at);
@@ -438,16 +448,19 @@ std::vector<FunctionUse> FunctionUses(const std::string& source) {
         while (i < line.size() && IsIdChar(static_cast<unsigned char>(line[i]))) ++i;
         size_t next = i;
         while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
-        bool declaration = start < declarationEnd;
-        bool call = next < line.size() && line[next] == '(';
-        if (i - start > 2 && _strnicmp(line.c_str() + start, "f_", 2) == 0 && (declaration || call))
-          uses.push_back({line.substr(start, i - start), lineNumber, static_cast<int>(start) + 1, declaration});
+        identifiers.push_back({line.substr(start, i - start), lineNumber, static_cast<int>(start) + 1,
+                               start < declarationEnd, next < line.size() && line[next] == '(',
+                               FollowsOpen(line, start)});
       } else {
         ++i;
       }
     }
   }
-  return uses;
+  return identifiers;
+}
+
+bool IsGlobalFunctionName(const std::string& name) {
+  return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0;
 }
 
 bool Known(const std::vector<std::string>& names, const std::string& name) {
@@ -465,26 +478,30 @@ std::vector<std::string> FunctionNames(const std::vector<NamedLibrary>& librarie
   return names;
 }
 
-// The calls of source that name no known function.
-std::vector<FunctionUse> UndefinedCalls(const std::string& source, std::vector<std::string> known) {
-  std::vector<FunctionUse> uses = FunctionUses(source);
-  for (const FunctionUse& use : uses)
-    if (use.declaration) known.push_back(use.name);
-  std::vector<FunctionUse> undefined;
-  for (const FunctionUse& use : uses)
-    if (!use.declaration && !Known(known, use.name)) undefined.push_back(use);
+// The calls of global functions in source that name no known function and
+// none that the source declares.
+std::vector<Identifier> UndefinedCalls(const std::string& source, std::vector<std::string> known) {
+  std::vector<Identifier> identifiers = Identifiers(source);
+  for (const Identifier& identifier : identifiers)
+    if (identifier.declaration && IsGlobalFunctionName(identifier.name)) known.push_back(identifier.name);
+  std::vector<Identifier> undefined;
+  for (const Identifier& identifier : identifiers) {
+    if (!identifier.declaration && identifier.call && IsGlobalFunctionName(identifier.name) &&
+        !Known(known, identifier.name))
+      undefined.push_back(identifier);
+  }
   return undefined;
 }
 
 // Hands the compiler's messages for one entry to the callback: a context line
 // naming the entry, then one error per undefined call.
 void ReportCompileErrors(const std::string& entry, int32_t type, const char* library,
-                         const std::vector<FunctionUse>& undefined, Callback callback, void* userData) {
+                         const std::vector<Identifier>& undefined, Callback callback, void* userData) {
   if (undefined.empty() || !callback) return;
   std::string context = entry + " (" + TypeName(type) + ") in " + OrEmpty(library);
   CompileErrorRecord record = {0, nullptr, context.c_str(), 0, 0};
   callback(&record, userData);
-  for (const FunctionUse& use : undefined) {
+  for (const Identifier& use : undefined) {
     std::string text = "Undefined function " + use.name + ".";
     CompileErrorRecord error = {1, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
     callback(&error, userData);
@@ -497,7 +514,7 @@ std::vector<std::string> LinkProblems(const std::vector<NamedLibrary>& libraries
   std::vector<std::string> problems;
   for (const NamedLibrary& named : libraries) {
     for (const Entry& entry : named.library.entries) {
-      for (const FunctionUse& use : UndefinedCalls(entry.source, known)) {
+      for (const Identifier& use : UndefinedCalls(entry.source, known)) {
         char where[64];
         snprintf(where, sizeof(where), ", line %d: undefined function ", use.line);
         problems.push_back(entry.name + " (" + TypeName(entry.type) + ") in " + named.file + where + use.name + ".");
@@ -729,7 +746,7 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
     std::vector<std::string> known = FunctionNames(SearchLibraries(import.library, nullptr));
     for (const Import& other : imports)
       if (other.entry.type == TYPE_FUNCTION) known.push_back(other.entry.name);
-    std::vector<FunctionUse> undefined = UndefinedCalls(import.entry.source, known);
+    std::vector<Identifier> undefined = UndefinedCalls(import.entry.source, known);
     ReportCompileErrors(import.entry.name, import.entry.type, import.library, undefined, callback, userData);
     rejected += !undefined.empty();
   }
@@ -788,7 +805,7 @@ int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type,
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != SAMPLE_OK) return result;
   const Entry& entry = library.entries[index];
-  std::vector<FunctionUse> undefined = UndefinedCalls(entry.source, FunctionNames(SearchLibraries(path, &library)));
+  std::vector<Identifier> undefined = UndefinedCalls(entry.source, FunctionNames(SearchLibraries(path, &library)));
   ReportCompileErrors(entry.name, entry.type, path, undefined, callback, userData);
   if (!undefined.empty()) return Fail(SAMPLE_COMPILE_FAILED, "%s did not compile.", entry.name.c_str());
   return SAMPLE_OK;
@@ -817,38 +834,27 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, C
   return SAMPLE_OK;
 }
 
-// The entries of the libraries whose names the source mentions, each once, in
-// the order of their first mention; the kind is Open (1) when the first
-// mention is the argument of Open(...).
+// The entries of the libraries whose names the source mentions outside
+// comments and strings, each once, in the order of their first mention; the
+// kind is Open (1) when the first mention is the argument of Open(...).
 int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, Callback callback, void* userData) {
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != SAMPLE_OK) return result;
   std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
-  const std::string source = library.entries[index].source;
   std::vector<std::string> reported;
-  for (size_t i = 0; i < source.size();) {
-    if (!IsIdChar(static_cast<unsigned char>(source[i]))) {
-      ++i;
-      continue;
-    }
-    size_t start = i;
-    while (i < source.size() && IsIdChar(static_cast<unsigned char>(source[i]))) ++i;
-    std::string word = source.substr(start, i - start);
-    if (SameName(word, name) || Known(reported, word)) continue;
+  for (const Identifier& word : Identifiers(library.entries[index].source)) {
+    if (SameName(word.name, name) || Known(reported, word.name)) continue;
     for (const NamedLibrary& named : libraries) {
       int found = -1;
       for (size_t e = 0; e < named.library.entries.size() && found < 0; ++e)
-        if (SameName(named.library.entries[e].name, word.c_str())) found = static_cast<int>(e);
+        if (SameName(named.library.entries[e].name, word.name.c_str())) found = static_cast<int>(e);
       if (found < 0) continue;
-      size_t before = start;
-      while (before > 0 && (source[before - 1] == ' ' || source[before - 1] == '\t')) --before;
-      bool open = before >= 5 && source[before - 1] == '(' && _strnicmp(source.c_str() + before - 5, "open", 4) == 0;
       const Entry& entry = named.library.entries[found];
-      ReferenceRecord record = {named.file.c_str(), entry.name.c_str(), entry.type, open ? 1 : 0};
+      ReferenceRecord record = {named.file.c_str(), entry.name.c_str(), entry.type, word.opened ? 1 : 0};
       if (callback) callback(&record, userData);
-      reported.push_back(word);
+      reported.push_back(word.name);
       break;
     }
   }

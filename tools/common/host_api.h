@@ -62,12 +62,16 @@ bool CallExport(HMODULE module, const char* name, R* result, A... args) {
 // characters and a NUL.
 inline std::string Space(size_t n) { return std::string(n, ' '); }
 
-// Writes to stdout byte for byte: no CR is added before LF.
+// Writes to stdout byte for byte; after OutBinary no CR is added before LF.
 inline void Out(const std::string& text) { fwrite(text.data(), 1, text.size(), stdout); }
 
+// Puts stdout and stderr in binary mode, so a line ends in LF alone and a
+// received text keeps its own CR LF.
 inline void OutBinary() {
   fflush(stdout);
+  fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   // A console shows the UTF-8 of the visible form's arrows.
   DWORD mode;
   if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(CP_UTF8);

@@ -39,17 +39,22 @@ void Surprise(Demo* demo, const char* what) {
   ++demo->surprises;
 }
 
+void Missing(Demo* demo, const char* dll, const char* name) {
+  std::string what = std::string(dll) + " has no export " + name;
+  Surprise(demo, what.c_str());
+}
+
 template <typename R = int32_t, typename... A>
 R Bridge(Demo* demo, const char* name, A... args) {
   R result = R();
-  if (!CallExport(demo->bridge, name, &result, &demo->session, args...)) Surprise(demo, "an export is missing");
+  if (!CallExport(demo->bridge, name, &result, &demo->session, args...)) Missing(demo, "tarnwick.dll", name);
   return result;
 }
 
 template <typename R = int32_t, typename... A>
 R Scan(Demo* demo, const char* name, A... args) {
   R result = R();
-  if (!CallExport(demo->scanner, name, &result, args...)) Surprise(demo, "an export is missing");
+  if (!CallExport(demo->scanner, name, &result, args...)) Missing(demo, "fenwold.dll", name);
   return result;
 }
 

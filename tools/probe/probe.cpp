@@ -516,6 +516,7 @@ int Run(const Options& options, const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OutBinary();
   Options options;
   std::string problem;
   if (!ParseArguments(argc, argv, &options, &problem)) return Usage(problem);
@@ -534,6 +535,5 @@ int main(int argc, char** argv) {
   }
   if (options.hasFlags && options.flags.size() != options.libraries.size())
     return Usage("--flags needs one flag per library of --libs");
-  OutBinary();
   return Run(options, *command);
 }
