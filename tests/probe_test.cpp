@@ -151,7 +151,8 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
       {{"export", "demo.pbl", "w_main"}, "export takes 3 to 4 arguments"},
       {{"--bogus", "directory", "demo.pbl"}, "unknown option --bogus"},
       {{"directory", "demo.pbl", "--libs"}, "--libs needs a value"},
-      {{"--size", "ten", "export", "demo.pbl", "w_main", "Window"}, "--size takes a positive number of bytes"},
+      {{"--size", "0", "export", "demo.pbl", "w_main", "Window"},
+       "--size takes a number of bytes from 1 to 67108864"},
       {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME"},
   };
   for (const Case& c : cases) {

@@ -15,6 +15,8 @@ namespace {
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
+const int32_t kLargestExport = 64 * 1024 * 1024;
+
 const char kUsage[] =
     "Usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n"
     "\n"
@@ -169,8 +171,9 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* proble
       options->applicationLibrary = text.substr(0, colon);
       options->applicationName = text.substr(colon + 1);
     } else if (arg == "--size") {
-      if (!ParseInteger(value, &options->exportSize) || options->exportSize < 1) {
-        *problem = "--size takes a positive number of bytes";
+      if (!ParseInteger(value, &options->exportSize) || options->exportSize < 1 ||
+          options->exportSize > kLargestExport) {
+        *problem = "--size takes a number of bytes from 1 to 67108864";
         return false;
       }
     } else if (arg == "--flags") {
