@@ -3,28 +3,9 @@
 #include <vector>
 
 #include "host.h"
+#include "orca_records.h"
 
 namespace {
-
-// The directory record as ORCA hands it over, byte for byte.
-struct HostDirectoryRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t size;
-  const char* name;
-  int32_t type;
-};
-static_assert(sizeof(HostDirectoryRecord) == 272, "directory record");
-
-// Seen through session.collection: the bridge's buffer record.
-struct HostCollectBuffer {
-  char* text;
-  uint32_t entryCount;
-  uint32_t capacity;
-  uint32_t used;
-  HGLOBAL bufferMemory;
-  HGLOBAL textMemory;
-};
 
 HostDirectoryRecord Entry(const char* name, const char* comment = "c") {
   HostDirectoryRecord r = {};

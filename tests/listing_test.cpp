@@ -7,44 +7,9 @@
 #include <algorithm>
 
 #include "host.h"
+#include "orca_records.h"
 
 namespace {
-
-// The records ORCA hands to the collectors, laid out as ORCA delivers them.
-struct HostDirectoryRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t size;
-  const char* name;
-  int32_t type;
-};
-static_assert(sizeof(HostDirectoryRecord) == 272, "directory record");
-static_assert(offsetof(HostDirectoryRecord, timeStamp) == 256, "directory time stamp");
-static_assert(offsetof(HostDirectoryRecord, size) == 260, "directory size");
-static_assert(offsetof(HostDirectoryRecord, name) == 264, "directory name");
-static_assert(offsetof(HostDirectoryRecord, type) == 268, "directory type");
-
-struct HostCheckOutRecord {
-  const char* entryName;
-  const char* libraryName;
-  const char* userId;
-  char mode;
-};
-static_assert(sizeof(HostCheckOutRecord) == 16, "check-out record");
-static_assert(offsetof(HostCheckOutRecord, libraryName) == 4, "check-out library");
-static_assert(offsetof(HostCheckOutRecord, userId) == 8, "check-out user");
-static_assert(offsetof(HostCheckOutRecord, mode) == 12, "check-out mode");
-
-// The bridge's collection buffer, read through session.collection (same process).
-struct HostCollectBuffer {
-  char* text;
-  uint32_t entryCount;
-  uint32_t capacity;
-  uint32_t used;
-  uint32_t bufferMemory;
-  uint32_t textMemory;
-  uint32_t lostLines;
-};
 
 // Seconds since 1970 for a UTC calendar time.
 int32_t UtcStamp(int year, int month, int day, int hour, int minute, int second) {

@@ -7,29 +7,9 @@
 #include <algorithm>
 
 #include "host.h"
+#include "orca_records.h"
 
 namespace {
-
-// ORCA's answer to LibraryEntryInformation, as ORCA writes it.
-struct HostInformationRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t objectSize;
-  int32_t sourceSize;
-};
-static_assert(sizeof(HostInformationRecord) == 268, "information record");
-static_assert(offsetof(HostInformationRecord, timeStamp) == 256, "information time stamp");
-static_assert(offsetof(HostInformationRecord, objectSize) == 260, "information object size");
-static_assert(offsetof(HostInformationRecord, sourceSize) == 264, "information source size");
-
-struct HostDirectoryRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t size;
-  const char* name;
-  int32_t type;
-};
-static_assert(sizeof(HostDirectoryRecord) == 272, "directory record");
 
 const char kLibraryA[] = "a.pbl";
 const char kLibraryB[] = "b.pbl";
