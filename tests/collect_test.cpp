@@ -26,8 +26,7 @@ class CollectTest : public BridgeTest {
   char comment[64] = "";
   void SetUp() override {
     BridgeTest::SetUp();
-    _putenv("TZ=UTC0");
-    _tzset();
+    SetZone("UTC0");
   }
   int32_t List() { return Bridge("ORCA_LibraryDirectory", "demo.pbl", comment, int32_t(sizeof(comment))); }
   HostCollectBuffer* Pending() const { return reinterpret_cast<HostCollectBuffer*>(session.collection); }

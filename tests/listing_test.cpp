@@ -11,18 +11,6 @@
 
 namespace {
 
-// Seconds since 1970 for a UTC calendar time.
-int32_t UtcStamp(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return static_cast<int32_t>(_mkgmtime(&t));
-}
-
 HostDirectoryRecord Entry(int32_t type, const char* name, int32_t stamp, int32_t size, const char* comment) {
   HostDirectoryRecord record;
   memset(&record, 0, sizeof(record));

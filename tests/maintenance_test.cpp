@@ -22,18 +22,6 @@ const char* const kUnreadable = reinterpret_cast<const char*>(0x10);
 // In an expected argument list: the bridge's own non-null address.
 const uint32_t kOwnAddress = 0xFFFFFFFFu;
 
-// Seconds since 1970 for a UTC calendar time.
-int32_t UtcStamp(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return static_cast<int32_t>(_mkgmtime(&t));
-}
-
 // A host string pre-filled with length spaces, then its NUL and guard bytes.
 struct HostString {
   std::vector<char> bytes;
