@@ -279,6 +279,49 @@ TEST_F(ProbeTest, ATooSmallExportBufferIsADistinctFailure) {
       << retry.output;
 }
 
+TEST_F(ProbeTest, QueriesAnswerFromTheSampleSources) {
+  ProbeRun hierarchy = Probe({"--libs", "demo.pbl;base.pbl", "hierarchy", "demo.pbl", "w_main", "Window"});
+  EXPECT_EQ(hierarchy.exitCode, 0u);
+  EXPECT_NE(hierarchy.output.find("text received, 16 bytes:\nw_base\r\nwindow\r\n"), std::string::npos)
+      << hierarchy.output;
+
+  std::string references =
+      "base.pbl\tw_base\tWindow\tSimple\r\n"
+      "demo.pbl\tm_main\tMenu\tSimple\r\n"
+      "demo.pbl\tf_greeting\tFunction\tSimple\r\n";
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "references", "demo.pbl", "w_main", "Window"});
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_NE(run.output.find(std::to_string(references.size()) + " bytes:\n" + references), std::string::npos)
+      << run.output;
+  ProbeRun opened = Probe({"references", "demo.pbl", "demo", "Application"});
+  EXPECT_NE(opened.output.find("bytes:\ndemo.pbl\tw_main\tWindow\tOpen\r\n"), std::string::npos) << opened.output;
+}
+
+TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
+  std::vector<std::string> build = {"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "build-exe", "demo.exe"};
+  ProbeRun built = Probe(build);
+  EXPECT_EQ(built.exitCode, 0u) << built.output;
+  EXPECT_NE(built.output.find("ORCA_ExecutableCreate(\"demo.exe\", \"\", \"\", {0, 0}, 2, 0) = 0, lastResult 0\n"),
+            std::string::npos)
+      << built.output;
+  EXPECT_EQ(ReadBack("demo.exe").rfind("ORCA stand-in executable\r\n", 0), 0u);
+
+  EXPECT_EQ(Probe({"delete", "demo.pbl", "f_greeting", "Function"}).exitCode, 0u);
+  ProbeRun broken = Probe(build);
+  EXPECT_EQ(broken.exitCode, 1u);
+  std::string message = "w_main (Window) in demo.pbl, line 43: undefined function f_greeting.\r\n";
+  EXPECT_NE(broken.output.find("lastResult -8\n  ORCA_SessionGetError = 0: demo.exe was not built: 1 problem.\n"),
+            std::string::npos)
+      << broken.output;
+  EXPECT_NE(broken.output.find(std::to_string(message.size()) + " bytes:\n" + message), std::string::npos)
+      << broken.output;
+
+  ProbeRun regenerated = Probe({"regenerate", "demo.pbl", "w_main", "Window"});
+  EXPECT_EQ(regenerated.exitCode, 1u);
+  EXPECT_NE(regenerated.output.find("1\tS0101\tUndefined function f_greeting.\t11\t43\r\n"), std::string::npos)
+      << regenerated.output;
+}
+
 TEST_F(ProbeTest, CheckOutAndCheckInMoveTheMarksBetweenLibraries) {
   ProbeRun listed = Probe({"checkouts", "demo.pbl"});
   EXPECT_EQ(listed.exitCode, 0u);

@@ -887,8 +887,8 @@ int32_t ExecutableCreate(const char* executable, const char* icon, const char* r
     if (callback) callback(&record, userData);
   }
   if (!problems.empty()) {
-    return Fail(SAMPLE_LINK_FAILED, "%s was not built: %lu problems.", executable,
-                static_cast<unsigned long>(problems.size()));
+    return Fail(SAMPLE_LINK_FAILED, "%s was not built: %lu problem%s.", executable,
+                static_cast<unsigned long>(problems.size()), problems.size() == 1 ? "" : "s");
   }
   std::string body = "application " + session.applName + " in " + session.applLibrary + "\r\n";
   if (icon && *icon) body += std::string("icon ") + icon + "\r\n";
