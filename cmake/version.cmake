@@ -10,6 +10,7 @@ set(PRODUCT_VERSION_MINOR ${CMAKE_MATCH_2})
 set(PRODUCT_VERSION_PATCH ${CMAKE_MATCH_3})
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/VERSION)
 
+set(PROJECT_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VERSION_RESOURCE_INCLUDE ${CMAKE_BINARY_DIR}/version ${CMAKE_CURRENT_LIST_DIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/product_version.h.in ${CMAKE_BINARY_DIR}/version/product_version.h @ONLY)
 
@@ -19,13 +20,40 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/product_version.h.in ${CMAKE_BINARY_DIR
 function(version_resource target rcfile)
   target_sources(${target} PRIVATE ${rcfile})
   target_include_directories(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${VERSION_RESOURCE_INCLUDE}>)
+  set_property(TARGET ${target} PROPERTY VERSION_RESOURCE ${rcfile})
 endfunction()
 
-# fenwold.dll is defined in scripttext/; its resource is added once every
-# directory has been read, so the order of the lines above does not matter.
-function(fenwold_version_resource)
+# The same for a target without an .rc of its own: one is written into the
+# build tree from the description and the file name the target produces.
+function(generated_version_resource target description filename)
+  get_target_property(type ${target} TYPE)
+  set(VERSION_FILETYPE VFT_DLL)
+  if(type STREQUAL "EXECUTABLE")
+    set(VERSION_FILETYPE VFT_APP)
+  endif()
+  set(VERSION_DESCRIPTION "${description}")
+  set(VERSION_FILENAME "${filename}")
+  get_filename_component(VERSION_INTERNAL_NAME "${filename}" NAME_WE)
+  set(rcfile ${CMAKE_BINARY_DIR}/version/${target}.rc)
+  configure_file(${PROJECT_CMAKE_DIR}/generated_version.rc.in ${rcfile} @ONLY)
+  version_resource(${target} ${rcfile})
+endfunction()
+
+# fenwold.dll is defined in scripttext/ and the probe by its own directory;
+# their resources are added once every directory has been read, so the order
+# of the lines that add those directories does not matter.
+function(late_version_resources)
   if(TARGET fenwold)
-    version_resource(fenwold ${CMAKE_SOURCE_DIR}/scripttext/fenwold.rc)
+    get_target_property(done fenwold VERSION_RESOURCE)
+    if(NOT done)
+      version_resource(fenwold ${CMAKE_SOURCE_DIR}/scripttext/fenwold.rc)
+    endif()
+  endif()
+  if(TARGET tarnwick_probe)
+    get_target_property(done tarnwick_probe VERSION_RESOURCE)
+    if(NOT done)
+      generated_version_resource(tarnwick_probe "Tarnwick and Fenwold probe program" tarnwick-probe.exe)
+    endif()
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL fenwold_version_resource)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL late_version_resources)

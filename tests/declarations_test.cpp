@@ -95,7 +95,7 @@ struct Flavour {
   const char* folder;
   bool unicode;
 };
-const Flavour kFlavours[] = {{"pb7", false}, {"pb10", true}};
+const Flavour kFlavours[] = {{"pb7-9", false}, {"pb10-and-later", true}};
 
 // The files of each flavour that declare the external functions; each holds
 // the full set on its own.
