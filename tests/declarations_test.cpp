@@ -521,4 +521,53 @@ TEST(DeclarationsTest, StructuresLayOutTheRecordsFieldForField) {
   }
 }
 
+// The wrapper object calls the declarations through its n_tarnwick_fenwold
+// instance: each call names a declared function with its number of arguments.
+TEST(DeclarationsTest, WrapperCallsDeclaredFunctionsWithTheirArguments) {
+  const std::string prefix = "inv_api.";
+  for (const Flavour& flavour : kFlavours) {
+    std::vector<std::string> lines;
+    std::string path = kDeclarationDir + "/" + flavour.folder + "/n_bridge_session.sru";
+    ASSERT_TRUE(ReadLines(path, &lines)) << "cannot read " << path;
+    int calls = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+      const std::string& line = lines[n];
+      std::string where = std::string(flavour.folder) + "/n_bridge_session.sru:" + std::to_string(n + 1);
+      if (Trim(line).compare(0, 2, "//") == 0) continue;
+      for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1)) {
+        size_t start = at + prefix.size();
+        size_t open = line.find('(', start);
+        ASSERT_NE(open, std::string::npos) << where;
+        std::string name = line.substr(start, open - start);
+        int depth = 0;
+        int arguments = 0;
+        bool any = false;
+        size_t i = open;
+        for (; i < line.size(); ++i) {
+          char c = line[i];
+          if (c == '(') {
+            ++depth;
+          } else if (c == ')') {
+            if (--depth == 0) break;
+          } else if (depth == 1 && c == ',') {
+            ++arguments;
+          } else if (depth >= 1 && c != ' ') {
+            any = true;
+          }
+        }
+        ASSERT_LT(i, line.size()) << where << ": unbalanced parentheses";
+        if (any) ++arguments;
+        const HostFunction* function = FindHostFunction(name);
+        ++calls;
+        if (!function) {
+          ADD_FAILURE() << where << ": " << name << " is not declared";
+          continue;
+        }
+        EXPECT_EQ(arguments, static_cast<int>(function->arguments.size())) << where << ": " << name;
+      }
+    }
+    EXPECT_GT(calls, 0) << path << " calls no declared function";
+  }
+}
+
 }  // namespace

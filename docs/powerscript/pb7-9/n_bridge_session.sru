@@ -40,12 +40,10 @@ end prototypes
 
 public function long of_open ();// Loads the ORCA library and opens a session. Returns lastresult: 0 when
 // the session is open, else of_errortext() says why.
+// The record's longs start at 0: no session, nothing pending. They belong
+// to the bridge from here on and are never set by this object.
 if istr_session.sessionhandle <> 0 then of_close()
 
-istr_session.sessionhandle = 0
-istr_session.librarymodule = 0
-istr_session.lastresult = 0
-istr_session.collection = 0
 of_prepare()
 inv_api.ORCA_SessionOpen(istr_session)
 return of_outcome()
