@@ -34,6 +34,7 @@ function(package_dist_target)
     COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${PACKAGE_NAME}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}/powerscript
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${stage} ${DIST_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${archive} ${DIST_DIR}/
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/package
