@@ -22,5 +22,6 @@ le32() {
   v=$1
   printf "\\$(printf %03o $((v & 255)))\\$(printf %03o $(((v >> 8) & 255)))\\$(printf %03o $(((v >> 16) & 255)))\\$(printf %03o $(((v >> 24) & 255)))"
 }
-# One descriptor of 32 bytes and the zero descriptor that ends the table.
-{ le32 "$rva"; le32 64; } | dd of="$dll" bs=1 seek="$entry" conv=notrunc status=none
+# The one descriptor, 32 bytes: the linker writes no terminating zero
+# descriptor behind it, so the size names exactly one.
+{ le32 "$rva"; le32 32; } | dd of="$dll" bs=1 seek="$entry" conv=notrunc status=none

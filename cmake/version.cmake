@@ -39,16 +39,10 @@ function(generated_version_resource target description filename)
   version_resource(${target} ${rcfile})
 endfunction()
 
-# fenwold.dll is defined in scripttext/ and the probe by its own directory;
-# their resources are added once every directory has been read, so the order
-# of the lines that add those directories does not matter.
+# The probe is defined in a directory of its own; without an .rc of its own it
+# gets a generated one, added once every directory has been read, so the order
+# of the lines that add the directories does not matter.
 function(late_version_resources)
-  if(TARGET fenwold)
-    get_target_property(done fenwold VERSION_RESOURCE)
-    if(NOT done)
-      version_resource(fenwold ${CMAKE_SOURCE_DIR}/scripttext/fenwold.rc)
-    endif()
-  endif()
   if(TARGET tarnwick_probe)
     get_target_property(done tarnwick_probe VERSION_RESOURCE)
     if(NOT done)

@@ -3,28 +3,9 @@
 #include <vector>
 
 #include "host.h"
+#include "orca_records.h"
 
 namespace {
-
-// The directory record as ORCA hands it over, byte for byte.
-struct HostDirectoryRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t size;
-  const char* name;
-  int32_t type;
-};
-static_assert(sizeof(HostDirectoryRecord) == 272, "directory record");
-
-// Seen through session.collection: the bridge's buffer record.
-struct HostCollectBuffer {
-  char* text;
-  uint32_t entryCount;
-  uint32_t capacity;
-  uint32_t used;
-  HGLOBAL bufferMemory;
-  HGLOBAL textMemory;
-};
 
 HostDirectoryRecord Entry(const char* name, const char* comment = "c") {
   HostDirectoryRecord r = {};
@@ -45,8 +26,7 @@ class CollectTest : public BridgeTest {
   char comment[64] = "";
   void SetUp() override {
     BridgeTest::SetUp();
-    _putenv("TZ=UTC0");
-    _tzset();
+    SetZone("UTC0");
   }
   int32_t List() { return Bridge("ORCA_LibraryDirectory", "demo.pbl", comment, int32_t(sizeof(comment))); }
   HostCollectBuffer* Pending() const { return reinterpret_cast<HostCollectBuffer*>(session.collection); }

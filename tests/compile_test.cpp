@@ -3,27 +3,9 @@
 #include <limits.h>
 
 #include "host.h"
+#include "orca_records.h"
 
 namespace {
-
-// The records ORCA hands the message collectors, as the host side sees them.
-struct HostCompileError {
-  int32_t level;
-  const char* messageNumber;
-  const char* messageText;
-  int32_t column;
-  int32_t line;
-};
-static_assert(sizeof(HostCompileError) == 20, "compile-error record");
-static_assert(offsetof(HostCompileError, messageNumber) == 4, "message number");
-static_assert(offsetof(HostCompileError, messageText) == 8, "message text");
-static_assert(offsetof(HostCompileError, column) == 12, "column");
-static_assert(offsetof(HostCompileError, line) == 16, "line");
-
-struct HostLinkError {
-  const char* messageText;
-};
-static_assert(sizeof(HostLinkError) == 4, "link-error record");
 
 #define NEGATIVE_COUNT_TEXT "The number of entries must not be negative."
 #define NO_TYPE_MEMORY_TEXT "Not enough memory for the list of entry types."

@@ -110,6 +110,7 @@ struct DelayDescriptor {
 TEST_F(TarnwickImageTest, BindsThe24OrcaEntriesByOrdinalAloneThroughADelayedImport) {
   const IMAGE_DATA_DIRECTORY& dir = image.Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
   ASSERT_NE(dir.VirtualAddress, 0u) << "no delay-import directory";
+  EXPECT_EQ(dir.Size, 32u) << "one descriptor: pborc70.dll is the only delayed import";
   const DelayDescriptor* d = static_cast<const DelayDescriptor*>(image.At(dir.VirtualAddress));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(Lower(image.Text(d->dllName)), "pborc70.dll");
@@ -123,7 +124,6 @@ TEST_F(TarnwickImageTest, BindsThe24OrcaEntriesByOrdinalAloneThroughADelayedImpo
     if (ordinal != 11) expected.insert(ordinal);
   }
   EXPECT_EQ(ordinals, expected);
-  EXPECT_EQ(d[1].dllName, 0u) << "pborc70.dll is the only delayed import";
 }
 
 }  // namespace

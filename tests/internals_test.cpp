@@ -1,6 +1,5 @@
 // The bridge's internals where they show a fault more clearly than the DLL
 // boundary: growth boundaries, type names and codes, numbers and time forms.
-#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,15 +9,9 @@
 
 #include "collect.h"
 #include "entry_types.h"
+#include "host.h"
 
 namespace {
-
-// The local time zone of this process (the C runtime is the DLL's too).
-void SetZone(const char* zone) {
-  std::string setting = std::string("TZ=") + zone;
-  _putenv(setting.c_str());
-  _tzset();
-}
 
 class GrowthTest : public ::testing::Test {
  public:
@@ -134,16 +127,6 @@ TEST(NumberTest, PlainDecimalWithSign) {
   }
 }
 
-// Seconds since 1970 for a UTC calendar time.
-int32_t Utc(int year, int month, int day, int hour, int minute, int second) {
-  static const int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  int64_t days = 0;
-  for (int y = 1970; y < year; ++y) days += (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
-  days += kDaysBefore[month - 1] + day - 1;
-  if (month > 2 && (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))) ++days;
-  return static_cast<int32_t>(days * 86400 + hour * 3600 + minute * 60 + second);
-}
-
 struct Forms {
   std::string directory, date, time;
 };
@@ -165,11 +148,11 @@ TEST(TimeFormTest, NoFieldIsPaddedExceptTheInformationMinuteAndSecond) {
     const char* date;
     const char* time;
   } cases[] = {
-      {Utc(2024, 1, 5, 9, 3, 7), "1/5/2024 9:3:7", "1/5/2024", "9:03:07"},
-      {Utc(2024, 2, 1, 0, 0, 0), "2/1/2024 0:0:0", "2/1/2024", "0:00:00"},
-      {Utc(2023, 12, 31, 23, 59, 59), "12/31/2023 23:59:59", "12/31/2023", "23:59:59"},
-      {Utc(2024, 3, 7, 10, 30, 0), "3/7/2024 10:30:0", "3/7/2024", "10:30:00"},
-      {Utc(2024, 3, 7, 9, 5, 7), "3/7/2024 9:5:7", "3/7/2024", "9:05:07"},
+      {UtcStamp(2024, 1, 5, 9, 3, 7), "1/5/2024 9:3:7", "1/5/2024", "9:03:07"},
+      {UtcStamp(2024, 2, 1, 0, 0, 0), "2/1/2024 0:0:0", "2/1/2024", "0:00:00"},
+      {UtcStamp(2023, 12, 31, 23, 59, 59), "12/31/2023 23:59:59", "12/31/2023", "23:59:59"},
+      {UtcStamp(2024, 3, 7, 10, 30, 0), "3/7/2024 10:30:0", "3/7/2024", "10:30:00"},
+      {UtcStamp(2024, 3, 7, 9, 5, 7), "3/7/2024 9:5:7", "3/7/2024", "9:05:07"},
       {0, "1/1/1970 0:0:0", "1/1/1970", "0:00:00"},
       {INT_MAX, "1/19/2038 3:14:7", "1/19/2038", "3:14:07"},
   };
@@ -184,8 +167,8 @@ TEST(TimeFormTest, NoFieldIsPaddedExceptTheInformationMinuteAndSecond) {
 }
 
 TEST(TimeFormTest, LocalZoneAndDaylightSavingApply) {
-  int32_t winter = Utc(2024, 1, 15, 12, 0, 0);
-  int32_t summer = Utc(2024, 7, 15, 12, 0, 0);
+  int32_t winter = UtcStamp(2024, 1, 15, 12, 0, 0);
+  int32_t summer = UtcStamp(2024, 7, 15, 12, 0, 0);
   SetZone("EST5EDT");
   EXPECT_EQ(FormsOf(winter).directory, "1/15/2024 7:0:0");
   EXPECT_EQ(FormsOf(summer).directory, "7/15/2024 8:0:0") << "daylight-saving hour";

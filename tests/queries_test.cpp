@@ -2,25 +2,9 @@
 #include <limits.h>
 
 #include "host.h"
+#include "orca_records.h"
 
 namespace {
-
-// The records ORCA hands the query collectors, as the host side sees them.
-struct HostHierarchy {
-  const char* ancestorName;
-};
-static_assert(sizeof(HostHierarchy) == 4, "hierarchy record");
-
-struct HostReference {
-  const char* libraryName;
-  const char* entryName;
-  int32_t type;
-  int32_t kind;
-};
-static_assert(sizeof(HostReference) == 16, "reference record");
-static_assert(offsetof(HostReference, entryName) == 4, "entry name");
-static_assert(offsetof(HostReference, type) == 8, "entry type");
-static_assert(offsetof(HostReference, kind) == 12, "reference kind");
 
 struct DuringCall {
   const HostSession* session;
