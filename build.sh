@@ -8,3 +8,11 @@ configure_and_build
 echo
 echo "Built into $ROOT/dist:"
 ls -1 "$ROOT/dist"
+
+# The demonstration: the typical road of a host through both DLLs, on a
+# scratch copy of the stand-in's sample libraries so the fixture stays as it is.
+DEMO="$BUILD/demo"
+rm -rf "$DEMO"
+cp -r "$BUILD/bin/sample" "$DEMO"
+echo
+(cd "$DEMO" && wine "$BUILD/bin/tarnwick-demo.exe" </dev/null | cat)

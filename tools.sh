@@ -38,7 +38,7 @@ start_wine() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when the prefix's server runs already
   wine wineboot </dev/null >/dev/null 2>&1 || true
   trap stop_wine EXIT
 }

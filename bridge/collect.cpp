@@ -6,9 +6,6 @@
 #include "entry_types.h"
 #include "exports.h"
 
-namespace {
-
-// A fixed block from the global allocator, zero-filled; null when none.
 void* ObtainBlock(SIZE_T size, HGLOBAL* handle) {
   HGLOBAL memory = GlobalAlloc(GMEM_FIXED, size);
   if (!memory) return 0;
@@ -21,8 +18,6 @@ void* ObtainBlock(SIZE_T size, HGLOBAL* handle) {
   *handle = memory;
   return block;
 }
-
-}  // namespace
 
 CollectBuffer* CollectBufferCreate(BridgeSession* session) {
   // A text the host never fetched is given back rather than leaked.

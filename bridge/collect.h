@@ -22,6 +22,10 @@ static_assert(sizeof(CollectBuffer) == 28, "CollectBuffer");
 
 enum { COLLECT_INITIAL_SIZE = 10000, COLLECT_GROWTH = 10000 };
 
+// A fixed block from the global allocator (GlobalAlloc, GlobalLock), filled
+// with zeros; its handle in *handle. Null when none can be had.
+void* ObtainBlock(SIZE_T size, HGLOBAL* handle);
+
 // A new buffer, already stored in session->collection; a buffer that was still
 // pending is released first. Null when a block cannot be obtained (collection
 // is then 0).

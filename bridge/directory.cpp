@@ -15,6 +15,24 @@ size_t AreaTextLength(const char* area, size_t areaSize) {
 
 const size_t kCommentArea = sizeof(DirectoryRecord::comment);
 
+// The check-out modes, compared exactly (lower case only).
+struct CheckOutMode {
+  char mode;
+  const char* word;
+};
+const CheckOutMode kCheckOutModes[] = {
+    {'d', "Destination"},
+    {'r', "Register"},
+    {'s', "Source"},
+};
+
+const char* CheckOutModeWord(char mode) {
+  for (const CheckOutMode& known : kCheckOutModes) {
+    if (known.mode == mode) return known.word;
+  }
+  return "Unknown";
+}
+
 }  // namespace
 
 extern "C" {
@@ -45,6 +63,45 @@ int32_t __stdcall ORCA_LibraryDirectory(BridgeSession* session, const char* libr
     return OrcaLibraryDirectory(session->sessionHandle, library, comment, commentSize,
                                 reinterpret_cast<OrcaCallback>(LibraryDirectory), buffer);
   });
+}
+
+// entry TAB library TAB user TAB mode word CR LF
+void __stdcall ListCheckOutEntries(const CheckOutRecord* record, void* userData) {
+  size_t entryLength = TextLength(record->entryName);
+  size_t libraryLength = TextLength(record->libraryName);
+  size_t userLength = TextLength(record->userId);
+  // 3 TABs, a mode word of at most 11, CR LF and the NUL fit in 19.
+  CollectBuffer* buffer =
+      CollectLineBegin(userData, static_cast<uint32_t>(19 + entryLength + libraryLength + userLength));
+  if (!buffer) return;
+  CollectBufferAppendBytes(buffer, record->entryName, entryLength);
+  CollectBufferAppendBytes(buffer, "\t", 1);
+  CollectBufferAppendBytes(buffer, record->libraryName, libraryLength);
+  CollectBufferAppendBytes(buffer, "\t", 1);
+  CollectBufferAppendBytes(buffer, record->userId, userLength);
+  CollectBufferAppendBytes(buffer, "\t", 1);
+  CollectBufferAppend(buffer, CheckOutModeWord(record->mode));
+  CollectBufferAppendBytes(buffer, "\r\n", 2);
+}
+
+int32_t __stdcall ORCA_ListCheckOutEntries(BridgeSession* session, const char* library) {
+  return Collect(session, [&](CollectBuffer* buffer) {
+    return OrcaListCheckOutEntries(session->sessionHandle, library,
+                                   reinterpret_cast<OrcaCallback>(ListCheckOutEntries), buffer);
+  });
+}
+
+// ORCA's directory entry fills the caller's comment string; the entries it
+// hands over one by one are of no interest here.
+void __stdcall LibraryCommentRetrieve(const void*, void*) {}
+
+// Collects nothing: collection, and any text pending there, stays as it is.
+int32_t __stdcall ORCA_LibraryCommentRetrieve(BridgeSession* session, const char* library, char* comment,
+                                              int32_t commentSize) {
+  if (!SessionGuard(session)) return 0;
+  session->lastResult =
+      OrcaLibraryDirectory(session->sessionHandle, library, comment, commentSize, LibraryCommentRetrieve, 0);
+  return session->lastResult;
 }
 
 }  // extern "C"

@@ -16,6 +16,8 @@ const char* const kMessages[MESSAGE_COUNT] = {
     "No collected data is waiting to be returned.",
     "Not enough memory to collect the data.",
     "Out of memory: the collected data is incomplete.",
+    "Not enough memory for the list of entry types.",
+    "The number of entries must not be negative.",
 };
 
 }  // namespace

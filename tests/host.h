@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <windows.h>
 
 #include <string>
@@ -81,6 +83,25 @@ struct Orca {
     return call;
   }
 };
+
+// Seconds since 1970 for a UTC calendar time.
+inline int32_t UtcStamp(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return static_cast<int32_t>(_mkgmtime(&t));
+}
+
+// The local time zone of this process; the C runtime, and so the zone, is the DLL's too.
+inline void SetZone(const char* zone) {
+  std::string setting = std::string("TZ=") + zone;
+  _putenv(setting.c_str());
+  _tzset();
+}
 
 inline uint32_t Addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -1,3 +1,187 @@
-#include <gtest/gtest.h>
+// The bridge's internals where they show a fault more clearly than the DLL
+// boundary: growth boundaries, type names and codes, numbers and time forms.
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+
+#include "collect.h"
 #include "entry_types.h"
-TEST(X,Y){EXPECT_EQ(EntryTypeFromName("Window"),7);}
+#include "host.h"
+
+namespace {
+
+class GrowthTest : public ::testing::Test {
+ public:
+  char errorText[64] = "";
+  BridgeSession session = {errorText, 0, sizeof(errorText), 0, 0, 0};
+  CollectBuffer* buffer = nullptr;
+
+  void SetUp() override {
+    buffer = CollectBufferCreate(&session);
+    ASSERT_NE(buffer, nullptr);
+  }
+  void TearDown() override { CollectBufferRelease(&session); }
+
+  // Appends filler until used reaches target.
+  void FillTo(uint32_t target) {
+    std::string piece(target - buffer->used, 'a');
+    CollectBufferAppend(buffer, piece.c_str());
+    ASSERT_EQ(buffer->used, target);
+  }
+
+  bool AllZeroAfterText() const {
+    for (uint32_t i = buffer->used; i < buffer->capacity; ++i) {
+      if (buffer->text[i] != 0) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(GrowthTest, NewBufferIsTenThousandZeroBytesStoredInTheSession) {
+  EXPECT_EQ(session.collection, buffer);
+  EXPECT_EQ(buffer->capacity, 10000u);
+  EXPECT_EQ(buffer->used, 0u);
+  EXPECT_EQ(buffer->entryCount, 0u);
+  EXPECT_EQ(GlobalSize(buffer->textMemory), 10000u);
+  EXPECT_EQ(GlobalSize(buffer->bufferMemory), sizeof(CollectBuffer));
+  EXPECT_TRUE(AllZeroAfterText());
+}
+
+TEST_F(GrowthTest, ReserveEqualToFreeRoomDoesNotGrow) {
+  FillTo(9000);
+  char* before = buffer->text;
+  ASSERT_TRUE(CollectBufferReserve(buffer, 1000));
+  EXPECT_EQ(buffer->text, before);
+  EXPECT_EQ(buffer->capacity, 10000u);
+}
+
+TEST_F(GrowthTest, OneByteMoreGrowsByTenThousandAndKeepsTheText) {
+  FillTo(9000);
+  ASSERT_TRUE(CollectBufferReserve(buffer, 1001));
+  EXPECT_EQ(buffer->capacity, 20000u);
+  EXPECT_EQ(GlobalSize(buffer->textMemory), 20000u);
+  EXPECT_EQ(buffer->used, 9000u);
+  EXPECT_EQ(std::string(buffer->text), std::string(9000, 'a'));
+  EXPECT_TRUE(AllZeroAfterText());
+  CollectBufferAppend(buffer, "bc");
+  EXPECT_EQ(std::string(buffer->text + 8999), "abc") << "the text continues without a gap";
+}
+
+TEST_F(GrowthTest, AReserveBeyondOneStepSizesTheBlockExactly) {
+  FillTo(9000);
+  ASSERT_TRUE(CollectBufferReserve(buffer, 11001 + 1000));
+  EXPECT_EQ(buffer->capacity, 9000u + 12001u) << "used + reserve";
+  ASSERT_TRUE(CollectBufferReserve(buffer, 12001)) << "and then it fits";
+  EXPECT_EQ(buffer->capacity, 21001u);
+}
+
+TEST_F(GrowthTest, ReleaseClearsTheSession) {
+  CollectBufferRelease(&session);
+  EXPECT_EQ(session.collection, nullptr);
+}
+
+TEST(EntryTypeTest, NamesToCodes) {
+  struct Case {
+    const char* name;
+    EntryType code;
+  } cases[] = {
+      {"Application", 0}, {"DataWindow", 1}, {"Function", 2}, {"Menu", 3},       {"Query", 4},
+      {"Structure", 5},   {"UserObject", 6}, {"Window", 7},   {"Pipeline", 8},   {"Project", 9},
+      {"ProxyObject", 10}, {"window", 99},   {"WINDOW", 99},  {"Window ", 99},   {"", 99},
+      {"Win", 99},        {"Proxy", 99},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EntryTypeFromName(c.name), c.code) << '"' << c.name << '"';
+}
+
+TEST(EntryTypeTest, CodeToNameWritesTheNameAndItsNulOnly) {
+  struct Case {
+    EntryType code;
+    const char* name;
+  } cases[] = {{0, "Application"}, {7, "Window"}, {10, "ProxyObject"}, {11, "Unknown"},
+               {99, "Unknown"},    {-1, "Unknown"}, {INT_MIN, "Unknown"}};
+  for (const Case& c : cases) {
+    char destination[16];
+    memset(destination, '#', sizeof(destination));
+    size_t length = EntryTypeName(c.code, destination);
+    EXPECT_EQ(length, strlen(c.name)) << c.code;
+    EXPECT_STREQ(destination, c.name) << c.code;
+    for (size_t i = length + 1; i < sizeof(destination); ++i) {
+      EXPECT_EQ(destination[i], '#') << "byte " << i << " after the name of " << c.code;
+    }
+  }
+}
+
+TEST(NumberTest, PlainDecimalWithSign) {
+  struct Case {
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, "0"}, {7, "7"}, {-1, "-1"}, {512, "512"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+  for (const Case& c : cases) {
+    char destination[16];
+    char* end = WriteDecimal(destination, c.value);
+    EXPECT_STREQ(destination, c.text);
+    EXPECT_EQ(end - destination, static_cast<ptrdiff_t>(strlen(c.text)));
+  }
+}
+
+struct Forms {
+  std::string directory, date, time;
+};
+
+Forms FormsOf(int32_t stamp) {
+  LocalStamp local = LocalStampOf(stamp);
+  char directory[32], date[16], time[16];
+  WriteDirectoryStamp(directory, local);
+  WriteInformationDate(date, local);
+  WriteInformationTime(time, local);
+  return {directory, date, time};
+}
+
+TEST(TimeFormTest, NoFieldIsPaddedExceptTheInformationMinuteAndSecond) {
+  SetZone("UTC0");
+  struct Case {
+    int32_t stamp;
+    const char* directory;
+    const char* date;
+    const char* time;
+  } cases[] = {
+      {UtcStamp(2024, 1, 5, 9, 3, 7), "1/5/2024 9:3:7", "1/5/2024", "9:03:07"},
+      {UtcStamp(2024, 2, 1, 0, 0, 0), "2/1/2024 0:0:0", "2/1/2024", "0:00:00"},
+      {UtcStamp(2023, 12, 31, 23, 59, 59), "12/31/2023 23:59:59", "12/31/2023", "23:59:59"},
+      {UtcStamp(2024, 3, 7, 10, 30, 0), "3/7/2024 10:30:0", "3/7/2024", "10:30:00"},
+      {UtcStamp(2024, 3, 7, 9, 5, 7), "3/7/2024 9:5:7", "3/7/2024", "9:05:07"},
+      {0, "1/1/1970 0:0:0", "1/1/1970", "0:00:00"},
+      {INT_MAX, "1/19/2038 3:14:7", "1/19/2038", "3:14:07"},
+  };
+  for (const Case& c : cases) {
+    Forms forms = FormsOf(c.stamp);
+    EXPECT_EQ(forms.directory, c.directory) << c.stamp;
+    EXPECT_EQ(forms.date, c.date) << c.stamp;
+    EXPECT_EQ(forms.time, c.time) << c.stamp;
+    EXPECT_EQ(forms.directory.substr(0, forms.directory.find(' ')), forms.date) << c.stamp;
+    EXPECT_LE(forms.directory.size(), size_t(DIRECTORY_STAMP_MAX));
+  }
+}
+
+TEST(TimeFormTest, LocalZoneAndDaylightSavingApply) {
+  int32_t winter = UtcStamp(2024, 1, 15, 12, 0, 0);
+  int32_t summer = UtcStamp(2024, 7, 15, 12, 0, 0);
+  SetZone("EST5EDT");
+  EXPECT_EQ(FormsOf(winter).directory, "1/15/2024 7:0:0");
+  EXPECT_EQ(FormsOf(summer).directory, "7/15/2024 8:0:0") << "daylight-saving hour";
+  SetZone("UTC0");
+  EXPECT_EQ(FormsOf(summer).directory, "7/15/2024 12:0:0") << "same seconds, another zone";
+}
+
+TEST(TimeFormTest, AStampBefore1970GivesEmptyTexts) {
+  SetZone("UTC0");
+  Forms forms = FormsOf(-1);
+  EXPECT_EQ(forms.directory, "");
+  EXPECT_EQ(forms.date, "");
+  EXPECT_EQ(forms.time, "");
+}
+
+}  // namespace

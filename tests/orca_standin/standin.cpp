@@ -2,6 +2,8 @@
 // stdcall argument counts, scripted by the tests through standin.h.
 #include "standin.h"
 
+#include "sample.h"
+
 #include <string.h>
 #include <windows.h>
 
@@ -22,6 +24,7 @@ struct Script {
 };
 
 struct State {
+  bool scripted = false;  // until a test calls Standin_Reset, the sample store answers
   Script scripts[ORD_LAST + 1];
   std::vector<StandinCall> calls;
   bool hasInformation = false;
@@ -70,6 +73,7 @@ int32_t Dispatch(int ordinal, const uint32_t* args, int argCount) {
   call.argCount = argCount;
   memcpy(call.args, args, sizeof(uint32_t) * argCount);
   s.calls.push_back(call);
+  if (!s.scripted) return SampleDispatch(ordinal, args);
 
   Script& script = s.scripts[ordinal];
   Shape shape = ShapeOf(ordinal);
@@ -161,7 +165,10 @@ I __stdcall StandinCheckInEntry(P s, P e, P a, P b, P u, I t, I f) {
 I __stdcall StandinListCheckOutEntries(P s, P l, P cb, P ud) { return Record(ORD_LIST_CHECK_OUT_ENTRIES, s, l, cb, ud); }
 
 // Control.
-void __stdcall Standin_Reset() { ResetState(); }
+void __stdcall Standin_Reset() {
+  Standin().scripted = true;
+  ResetState();
+}
 void __stdcall Standin_SetResult(int ordinal, int32_t result) { Standin().scripts[ordinal].result = result; }
 void __stdcall Standin_AddRecord(int ordinal, const void* record) { Standin().scripts[ordinal].records.push_back(record); }
 void __stdcall Standin_SetText(int ordinal, const char* text) {

@@ -1,0 +1,46 @@
+# The download: tarnwick.dll, fenwold.dll, the probe, the PowerScript
+# declarations and the reference, laid out in dist/ and zipped there as
+# tarnwick-fenwold-<version>.zip. The ORCA stand-in is a test double and is
+# never part of it.
+set(PACKAGE_NAME tarnwick-fenwold-${PRODUCT_VERSION})
+
+# Run once every directory has been read, so targets defined after this file
+# was included are found too.
+function(package_dist_target)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+  set(stage ${CMAKE_BINARY_DIR}/package/${PACKAGE_NAME})
+  set(archive ${CMAKE_BINARY_DIR}/package/${PACKAGE_NAME}.zip)
+
+  set(programs)
+  set(targets)
+  foreach(target tarnwick fenwold tarnwick_probe)
+    if(TARGET ${target})
+      list(APPEND programs $<TARGET_FILE:${target}>)
+      list(APPEND targets ${target})
+    endif()
+  endforeach()
+
+  file(GLOB_RECURSE documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*)
+  set(readme)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/README.md)
+    set(readme ${CMAKE_SOURCE_DIR}/README.md)
+  endif()
+
+  add_custom_command(OUTPUT ${archive}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+    COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${readme} ${stage}/
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/docs ${stage}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${PACKAGE_NAME}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}/powerscript
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${stage} ${DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${archive} ${DIST_DIR}/
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/package
+    DEPENDS ${targets} ${programs} ${documents} ${readme}
+    COMMENT "Packaging ${PACKAGE_NAME}.zip into ${DIST_DIR}"
+    VERBATIM)
+  add_custom_target(package_dist ALL DEPENDS ${archive})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL package_dist_target)

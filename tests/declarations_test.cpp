@@ -1,0 +1,573 @@
+// The PowerScript declarations shipped in docs/powerscript, checked against
+// the DLLs a host loads: every declared name is exported, its arguments add
+// up to the export's stdcall byte count (as the .def files decorate it, which
+// the linker checks against the real symbols), REF stands exactly where the
+// DLL writes through an address, and every flavour declares every function a
+// host calls. A declaration that would corrupt the host's stack or memory
+// fails here instead.
+#include <ctype.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef PROJECT_SOURCE_DIR
+#error "PROJECT_SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+// wine maps drive Z: to the root of the Unix file system.
+const std::string kSourceDir = std::string("Z:") + PROJECT_SOURCE_DIR;
+const std::string kDeclarationDir = kSourceDir + "/docs/powerscript";
+
+// The session record, the entry information record, and the kinds of
+// argument as a declaration spells them: "ref" when the DLL receives an
+// address, "[]" for an array, which PowerBuilder passes by address only.
+const char kSession[] = "ref s_bridgesession";
+const char kInformation[] = "ref s_entryinformation";
+const char kText[] = "string";
+const char kTextOut[] = "ref string";
+const char kTexts[] = "ref string[]";
+const char kNumber[] = "long";
+const char kNumberOut[] = "ref long";
+const char kNumbers[] = "ref long[]";
+
+struct HostFunction {
+  const char* dll;
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+// Every function a host calls, with the arguments the DLL expects. The
+// collectors tarnwick.dll exports are called by ORCA and are not declared.
+const std::vector<HostFunction>& HostFunctions() {
+  static const std::vector<HostFunction> functions = {
+      {"tarnwick.dll", "ORCA_CheckInEntry", {kSession, kText, kText, kText, kText, kText, kNumber}},
+      {"tarnwick.dll", "ORCA_CheckOutEntry", {kSession, kText, kText, kText, kText, kText, kNumber}},
+      {"tarnwick.dll", "ORCA_CompileEntryImport", {kSession, kText, kText, kText, kText, kText, kNumber}},
+      {"tarnwick.dll", "ORCA_CompileEntryImportList", {kSession, kTexts, kTexts, kTexts, kTexts, kTexts, kNumbers, kNumber}},
+      {"tarnwick.dll", "ORCA_CompileEntryRegenerate", {kSession, kText, kText, kText}},
+      {"tarnwick.dll", "ORCA_DynamicLibraryCreate", {kSession, kText, kText, kNumber}},
+      {"tarnwick.dll", "ORCA_ExecutableCreate", {kSession, kText, kText, kText, kNumbers, kNumber, kNumber}},
+      {"tarnwick.dll", "ORCA_LibraryCommentModify", {kSession, kText, kText}},
+      {"tarnwick.dll", "ORCA_LibraryCommentRetrieve", {kSession, kText, kTextOut, kNumber}},
+      {"tarnwick.dll", "ORCA_LibraryCreate", {kSession, kText, kText}},
+      {"tarnwick.dll", "ORCA_LibraryDelete", {kSession, kText}},
+      {"tarnwick.dll", "ORCA_LibraryDirectory", {kSession, kText, kTextOut, kNumber}},
+      {"tarnwick.dll", "ORCA_LibraryEntryCopy", {kSession, kText, kText, kText, kText}},
+      {"tarnwick.dll", "ORCA_LibraryEntryDelete", {kSession, kText, kText, kText}},
+      {"tarnwick.dll", "ORCA_LibraryEntryExport", {kSession, kText, kText, kText, kTextOut, kNumber}},
+      {"tarnwick.dll", "ORCA_LibraryEntryInformation", {kSession, kText, kText, kText, kInformation}},
+      {"tarnwick.dll", "ORCA_LibraryEntryMove", {kSession, kText, kText, kText, kText}},
+      {"tarnwick.dll", "ORCA_ListCheckOutEntries", {kSession, kText}},
+      {"tarnwick.dll", "ORCA_ObjectQueryHierarchy", {kSession, kText, kText, kText}},
+      {"tarnwick.dll", "ORCA_ObjectQueryReference", {kSession, kText, kText, kText}},
+      {"tarnwick.dll", "ORCA_ReturnTheData", {kSession, kTextOut}},
+      {"tarnwick.dll", "ORCA_SessionClose", {kSession}},
+      {"tarnwick.dll", "ORCA_SessionGetError", {kSession}},
+      {"tarnwick.dll", "ORCA_SessionOpen", {kSession}},
+      {"tarnwick.dll", "ORCA_SessionSetCurrentAppl", {kSession, kText, kText}},
+      {"tarnwick.dll", "ORCA_SessionSetLibraryList", {kSession, kTexts, kNumber}},
+      {"fenwold.dll", "of_GetIdentifier", {kText, kNumberOut, kNumberOut}},
+      {"fenwold.dll", "of_GetLineAt", {kText, kNumberOut, kNumberOut, kNumberOut}},
+      {"fenwold.dll", "of_IsValidIdChar", {kNumber}},
+      {"fenwold.dll", "of_LastPos", {kText, kText, kNumberOut}},
+  };
+  return functions;
+}
+
+const HostFunction* FindHostFunction(const std::string& name) {
+  for (const HostFunction& function : HostFunctions()) {
+    if (name == function.name) return &function;
+  }
+  return nullptr;
+}
+
+// The two flavours: PowerBuilder 7 to 9 with 8-bit strings, and 10 and later,
+// whose Unicode strings are converted for the DLLs by the ";ansi" alias.
+struct Flavour {
+  const char* folder;
+  bool unicode;
+};
+const Flavour kFlavours[] = {{"pb7-9", false}, {"pb10-and-later", true}};
+
+// The files of each flavour that declare the external functions; each holds
+// the full set on its own.
+const char* const kDeclaringFiles[] = {"n_tarnwick_fenwold.sru", "declarations.txt"};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) text.append(chunk, n);
+  fclose(file);
+  lines->clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// PowerScript tokens: identifiers (which may hold _ $ # % -), quoted texts,
+// and single punctuation characters.
+struct Token {
+  enum Kind { WORD, QUOTED, MARK } kind;
+  std::string text;
+};
+
+bool IsIdentifierChar(char c) {
+  return isalnum(static_cast<unsigned char>(c)) || strchr("_$#%-", c) != nullptr;
+}
+
+bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
+  tokens->clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t') {
+      ++i;
+    } else if (c == '"') {
+      size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) {
+        *error = "unterminated text";
+        return false;
+      }
+      tokens->push_back({Token::QUOTED, line.substr(i + 1, end - i - 1)});
+      i = end + 1;
+    } else if (IsIdentifierChar(c)) {
+      size_t start = i;
+      while (i < line.size() && IsIdentifierChar(line[i])) ++i;
+      tokens->push_back({Token::WORD, line.substr(start, i - start)});
+    } else if (strchr("(),[]", c)) {
+      tokens->push_back({Token::MARK, std::string(1, c)});
+      ++i;
+    } else {
+      *error = std::string("unexpected character '") + c + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Argument {
+  bool byReference = false;
+  std::string type;  // lower case
+  std::string name;
+  bool array = false;
+
+  std::string Kind() const { return (byReference ? "ref " : "") + type + (array ? "[]" : ""); }
+};
+
+struct Declaration {
+  std::string where;  // file:line
+  std::string returnType;
+  std::string name;
+  std::vector<Argument> arguments;
+  std::string library;
+  bool hasAlias = false;
+  std::string alias;
+
+  // The name GetProcAddress is given: the alias without its ";ansi", or the
+  // declared name.
+  std::string ExportName() const {
+    if (!hasAlias) return name;
+    size_t semicolon = alias.find(';');
+    return semicolon == std::string::npos ? alias : alias.substr(0, semicolon);
+  }
+};
+
+// FUNCTION type name ( [REF] type name[[]] , ... ) LIBRARY "dll" [ALIAS FOR "name"]
+bool ParseDeclaration(const std::string& line, Declaration* declaration, std::string* error) {
+  std::vector<Token> tokens;
+  if (!Tokenize(line, &tokens, error)) return false;
+  size_t i = 0;
+  auto word = [&](const char* expected) {
+    if (i < tokens.size() && tokens[i].kind == Token::WORD && Lower(tokens[i].text) == expected) {
+      ++i;
+      return true;
+    }
+    return false;
+  };
+  auto mark = [&](const char* expected) {
+    if (i < tokens.size() && tokens[i].kind == Token::MARK && tokens[i].text == expected) {
+      ++i;
+      return true;
+    }
+    return false;
+  };
+  auto take = [&](Token::Kind kind, std::string* text) {
+    if (i < tokens.size() && tokens[i].kind == kind) {
+      *text = tokens[i++].text;
+      return true;
+    }
+    return false;
+  };
+
+  if (!word("function")) {
+    *error = "a declaration starts with FUNCTION (every export returns a 32-bit value)";
+    return false;
+  }
+  if (!take(Token::WORD, &declaration->returnType) || !take(Token::WORD, &declaration->name) || !mark("(")) {
+    *error = "expected FUNCTION type name (";
+    return false;
+  }
+  declaration->returnType = Lower(declaration->returnType);
+  if (!mark(")")) {
+    do {
+      Argument argument;
+      argument.byReference = word("ref");
+      if (!take(Token::WORD, &argument.type) || !take(Token::WORD, &argument.name)) {
+        *error = "expected an argument: [REF] type name";
+        return false;
+      }
+      argument.type = Lower(argument.type);
+      if (mark("[")) {
+        if (!mark("]")) {
+          *error = "expected [] after an array argument";
+          return false;
+        }
+        argument.array = true;
+      }
+      declaration->arguments.push_back(argument);
+    } while (mark(","));
+    if (!mark(")")) {
+      *error = "expected , or ) in the argument list";
+      return false;
+    }
+  }
+  if (!word("library") || !take(Token::QUOTED, &declaration->library)) {
+    *error = "expected LIBRARY \"name.dll\"";
+    return false;
+  }
+  declaration->library = Lower(declaration->library);
+  if (word("alias")) {
+    if (!word("for") || !take(Token::QUOTED, &declaration->alias)) {
+      *error = "expected ALIAS FOR \"name\"";
+      return false;
+    }
+    declaration->hasAlias = true;
+  }
+  if (i != tokens.size()) {
+    *error = "unexpected text after the declaration";
+    return false;
+  }
+  return true;
+}
+
+bool IsComment(const std::string& trimmed) { return trimmed.compare(0, 2, "//") == 0; }
+
+// The declarations of one file: in a .sru every line of the "type prototypes"
+// block, in a pasted text every line that is not blank or a comment. A line
+// there that does not parse is reported, never skipped.
+std::vector<Declaration> ReadDeclarations(const std::string& folder, const std::string& file) {
+  std::vector<Declaration> declarations;
+  std::vector<std::string> lines;
+  std::string path = kDeclarationDir + "/" + folder + "/" + file;
+  if (!ReadLines(path, &lines)) {
+    ADD_FAILURE() << "cannot read " << path;
+    return declarations;
+  }
+  bool unit = file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".sru";
+  bool inPrototypes = !unit;
+  bool sawPrototypes = false;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    std::string line = Trim(lines[n]);
+    std::string where = folder + "/" + file + ":" + std::to_string(n + 1);
+    if (unit) {
+      if (Lower(line) == "type prototypes") {
+        inPrototypes = sawPrototypes = true;
+        continue;
+      }
+      if (Lower(line) == "end prototypes") {
+        inPrototypes = false;
+        continue;
+      }
+    }
+    if (!inPrototypes || line.empty() || IsComment(line)) continue;
+    Declaration declaration;
+    declaration.where = where;
+    std::string error;
+    if (!ParseDeclaration(line, &declaration, &error)) {
+      ADD_FAILURE() << where << ": " << error << "\n  " << line;
+      continue;
+    }
+    declarations.push_back(declaration);
+  }
+  if (unit) {
+    EXPECT_TRUE(sawPrototypes) << folder << "/" << file << " has no type prototypes block";
+  }
+  return declarations;
+}
+
+// Bytes a declaration pushes: every argument is 32 bits wide. A value of
+// another width, or an array passed by value, cannot match the DLL; -1.
+int ArgumentBytes(const Declaration& declaration, std::string* error) {
+  int bytes = 0;
+  for (const Argument& argument : declaration.arguments) {
+    if (argument.array && !argument.byReference) {
+      *error = argument.name + ": an array reaches a DLL only by address; declare it REF";
+      return -1;
+    }
+    if (!argument.byReference && argument.type != "long" && argument.type != "ulong" && argument.type != "string") {
+      *error = argument.name + ": " + argument.type + " by value is not a 32-bit argument";
+      return -1;
+    }
+    bytes += 4;
+  }
+  return bytes;
+}
+
+// Export name -> stdcall byte count, from a .def file's lines
+// "name = symbol@N @ordinal" (or "name@N @ordinal").
+bool ReadDecorations(const std::string& def, std::map<std::string, int>* decorations) {
+  std::vector<std::string> lines;
+  if (!ReadLines(kSourceDir + "/" + def, &lines)) return false;
+  bool inExports = false;
+  for (const std::string& raw : lines) {
+    std::string line = Trim(raw.substr(0, raw.find(';')));
+    if (line.empty()) continue;
+    if (line == "EXPORTS") {
+      inExports = true;
+      continue;
+    }
+    if (!inExports) continue;
+    size_t space = line.find_first_of(" \t=");
+    std::string name = line.substr(0, space);
+    std::string symbol = name;
+    size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      std::string rest = Trim(line.substr(equals + 1));
+      symbol = rest.substr(0, rest.find_first_of(" \t"));
+    }
+    int bytes = -1;
+    size_t at = symbol.rfind('@');
+    if (at != std::string::npos && at + 1 < symbol.size()) bytes = atoi(symbol.c_str() + at + 1);
+    (*decorations)[name] = bytes;
+  }
+  return true;
+}
+
+const char* DefOf(const std::string& dll) {
+  return dll == "tarnwick.dll" ? "bridge/tarnwick.def" : "scripttext/fenwold.def";
+}
+
+// Every declaration of every declaring file of every flavour.
+struct DeclarationSet {
+  const Flavour* flavour;
+  std::string file;
+  std::vector<Declaration> declarations;
+};
+
+std::vector<DeclarationSet> AllDeclarations() {
+  std::vector<DeclarationSet> sets;
+  for (const Flavour& flavour : kFlavours) {
+    for (const char* file : kDeclaringFiles) {
+      sets.push_back({&flavour, file, ReadDeclarations(flavour.folder, file)});
+    }
+  }
+  return sets;
+}
+
+TEST(DeclarationsTest, EveryFlavourDeclaresEveryHostFunctionOnce) {
+  for (const DeclarationSet& set : AllDeclarations()) {
+    SCOPED_TRACE(std::string(set.flavour->folder) + "/" + set.file);
+    std::map<std::string, int> seen;
+    for (const Declaration& declaration : set.declarations) {
+      ++seen[Lower(declaration.name)];
+      EXPECT_NE(FindHostFunction(declaration.ExportName()), nullptr)
+          << declaration.where << ": " << declaration.ExportName() << " is not a function a host calls";
+    }
+    for (const HostFunction& function : HostFunctions()) {
+      int count = seen[Lower(function.name)];
+      EXPECT_EQ(count, 1) << function.name << " is declared " << count << " times";
+    }
+  }
+}
+
+TEST(DeclarationsTest, NamesAreExportedByTheDeclaredLibrary) {
+  std::map<std::string, HMODULE> modules;
+  for (const char* dll : {"tarnwick.dll", "fenwold.dll"}) {
+    modules[dll] = LoadLibraryA(dll);
+    EXPECT_NE(modules[dll], nullptr) << dll << " did not load";
+  }
+  for (const DeclarationSet& set : AllDeclarations()) {
+    for (const Declaration& declaration : set.declarations) {
+      std::string name = declaration.ExportName();
+      const HostFunction* function = FindHostFunction(name);
+      if (function) {
+        EXPECT_EQ(declaration.library, function->dll) << declaration.where << ": " << name << " lives elsewhere";
+      }
+      HMODULE module = modules.count(declaration.library) ? modules[declaration.library] : nullptr;
+      EXPECT_TRUE(module && GetProcAddress(module, name.c_str()))
+          << declaration.where << ": " << declaration.library << " exports no " << name;
+    }
+  }
+  for (auto& entry : modules) {
+    if (entry.second) FreeLibrary(entry.second);
+  }
+}
+
+TEST(DeclarationsTest, ArgumentBytesMatchTheExportDecoration) {
+  std::map<std::string, std::map<std::string, int>> decorations;
+  for (const char* dll : {"tarnwick.dll", "fenwold.dll"}) {
+    EXPECT_TRUE(ReadDecorations(DefOf(dll), &decorations[dll])) << "cannot read " << DefOf(dll);
+  }
+  for (const DeclarationSet& set : AllDeclarations()) {
+    for (const Declaration& declaration : set.declarations) {
+      std::string name = declaration.ExportName();
+      std::string error;
+      int bytes = ArgumentBytes(declaration, &error);
+      EXPECT_GE(bytes, 0) << declaration.where << ": " << error;
+      const std::map<std::string, int>& table = decorations[declaration.library];
+      auto found = table.find(name);
+      if (found == table.end()) {
+        ADD_FAILURE() << declaration.where << ": " << DefOf(declaration.library) << " exports no " << name;
+        continue;
+      }
+      EXPECT_EQ(bytes, found->second) << declaration.where << ": " << name << " takes " << found->second
+                                      << " bytes of arguments, the declaration passes " << bytes;
+    }
+  }
+}
+
+// A missing REF hands the DLL a value where it writes through an address; a
+// superfluous one hands it an address where it reads a number or a text.
+TEST(DeclarationsTest, ReferenceExactlyWhereTheDllWritesThroughAnAddress) {
+  for (const DeclarationSet& set : AllDeclarations()) {
+    for (const Declaration& declaration : set.declarations) {
+      const HostFunction* function = FindHostFunction(declaration.ExportName());
+      if (!function) continue;  // reported above
+      EXPECT_EQ(declaration.returnType, "long") << declaration.where << ": every export returns a 32-bit integer";
+      std::vector<std::string> kinds;
+      for (const Argument& argument : declaration.arguments) kinds.push_back(argument.Kind());
+      EXPECT_EQ(kinds, function->arguments) << declaration.where << ": " << function->name;
+    }
+  }
+}
+
+TEST(DeclarationsTest, UnicodeFlavourConvertsEveryStringToAnsi) {
+  for (const DeclarationSet& set : AllDeclarations()) {
+    for (const Declaration& declaration : set.declarations) {
+      std::string expected = declaration.name + (set.flavour->unicode ? ";ansi" : "");
+      EXPECT_TRUE(declaration.hasAlias) << declaration.where << ": ALIAS FOR \"" << expected << "\" is missing";
+      EXPECT_EQ(declaration.alias, expected) << declaration.where;
+    }
+  }
+}
+
+// The structures the host passes by REF: member order and types make the
+// records' layouts, every member 32 bits wide.
+std::vector<std::string> ReadStructure(const std::string& folder, const std::string& name) {
+  std::vector<std::string> members;
+  std::vector<std::string> lines;
+  std::string path = kDeclarationDir + "/" + folder + "/" + name + ".srs";
+  if (!ReadLines(path, &lines)) {
+    ADD_FAILURE() << "cannot read " << path;
+    return members;
+  }
+  bool inside = false;
+  for (const std::string& raw : lines) {
+    std::string line = Lower(Trim(raw));
+    if (line == "global type " + name + " from structure") {
+      inside = true;
+    } else if (line == "end type") {
+      inside = false;
+    } else if (inside && !line.empty()) {
+      std::string error;
+      std::vector<Token> tokens;
+      EXPECT_TRUE(Tokenize(line, &tokens, &error) && tokens.size() == 2) << path << ": " << raw;
+      std::string member;
+      for (const Token& token : tokens) member += (member.empty() ? "" : " ") + token.text;
+      members.push_back(member);
+    }
+  }
+  return members;
+}
+
+TEST(DeclarationsTest, StructuresLayOutTheRecordsFieldForField) {
+  const std::vector<std::string> session = {"string errortext",   "long sessionhandle", "long errortextsize",
+                                            "long lastresult",    "long librarymodule", "long collection"};
+  const std::vector<std::string> information = {"long objectsize", "long sourcesize", "string commenttext",
+                                                "string datetext", "string timetext"};
+  for (const Flavour& flavour : kFlavours) {
+    EXPECT_EQ(ReadStructure(flavour.folder, "s_bridgesession"), session) << flavour.folder;
+    EXPECT_EQ(ReadStructure(flavour.folder, "s_entryinformation"), information) << flavour.folder;
+  }
+}
+
+// The wrapper object calls the declarations through its n_tarnwick_fenwold
+// instance: each call names a declared function with its number of arguments.
+TEST(DeclarationsTest, WrapperCallsDeclaredFunctionsWithTheirArguments) {
+  const std::string prefix = "inv_api.";
+  for (const Flavour& flavour : kFlavours) {
+    std::vector<std::string> lines;
+    std::string path = kDeclarationDir + "/" + flavour.folder + "/n_bridge_session.sru";
+    ASSERT_TRUE(ReadLines(path, &lines)) << "cannot read " << path;
+    int calls = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+      const std::string& line = lines[n];
+      std::string where = std::string(flavour.folder) + "/n_bridge_session.sru:" + std::to_string(n + 1);
+      if (Trim(line).compare(0, 2, "//") == 0) continue;
+      for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1)) {
+        size_t start = at + prefix.size();
+        size_t open = line.find('(', start);
+        ASSERT_NE(open, std::string::npos) << where;
+        std::string name = line.substr(start, open - start);
+        int depth = 0;
+        int arguments = 0;
+        bool any = false;
+        size_t i = open;
+        for (; i < line.size(); ++i) {
+          char c = line[i];
+          if (c == '(') {
+            ++depth;
+          } else if (c == ')') {
+            if (--depth == 0) break;
+          } else if (depth == 1 && c == ',') {
+            ++arguments;
+          } else if (depth >= 1 && c != ' ') {
+            any = true;
+          }
+        }
+        ASSERT_LT(i, line.size()) << where << ": unbalanced parentheses";
+        if (any) ++arguments;
+        const HostFunction* function = FindHostFunction(name);
+        ++calls;
+        if (!function) {
+          ADD_FAILURE() << where << ": " << name << " is not declared";
+          continue;
+        }
+        EXPECT_EQ(arguments, static_cast<int>(function->arguments.size())) << where << ": " << name;
+      }
+    }
+    EXPECT_GT(calls, 0) << path << " calls no declared function";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// What tarnwick.dll's file promises a host: its export names at their
+// ordinals, ORCA bound by ordinal alone through a delayed import, and no
+// runtime DLL beyond KERNEL32 and msvcrt.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The DLL's file, read whole, with RVA lookups through its section table.
+struct Image {
+  std::vector<unsigned char> bytes;
+  const IMAGE_NT_HEADERS32* nt = nullptr;
+
+  bool Load(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    unsigned char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(f);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
+    nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(bytes.data() + dos->e_lfanew);
+    return nt->Signature == IMAGE_NT_SIGNATURE;
+  }
+  const void* At(DWORD rva) const {
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+      DWORD size = section->Misc.VirtualSize ? section->Misc.VirtualSize : section->SizeOfRawData;
+      if (rva >= section->VirtualAddress && rva < section->VirtualAddress + size) {
+        return bytes.data() + section->PointerToRawData + (rva - section->VirtualAddress);
+      }
+    }
+    return nullptr;
+  }
+  const char* Text(DWORD rva) const { return static_cast<const char*>(At(rva)); }
+  const IMAGE_DATA_DIRECTORY& Directory(int index) const { return nt->OptionalHeader.DataDirectory[index]; }
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The exe's own folder, where the tests find the DLLs.
+std::string Beside(const char* file) {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, n);
+  return folder.substr(0, folder.find_last_of("\\/") + 1) + file;
+}
+
+const char* const kTarnwickExports[] = {
+    "ORCA_CheckInEntry",          "ORCA_CheckOutEntry",         "ORCA_CompileEntryImport",
+    "ORCA_CompileEntryImportList", "ORCA_CompileEntryRegenerate", "ORCA_DynamicLibraryCreate",
+    "ORCA_ExecutableCreate",      "ORCA_LibraryCommentModify",  "ORCA_LibraryCommentRetrieve",
+    "ORCA_LibraryCreate",         "ORCA_LibraryDelete",         "ORCA_LibraryDirectory",
+    "ORCA_LibraryEntryCopy",      "ORCA_LibraryEntryDelete",    "ORCA_LibraryEntryExport",
+    "ORCA_LibraryEntryInformation", "ORCA_LibraryEntryMove",    "ORCA_ListCheckOutEntries",
+    "ORCA_ObjectQueryHierarchy",  "ORCA_ObjectQueryReference",  "ORCA_ReturnTheData",
+    "ORCA_SessionClose",          "ORCA_SessionGetError",       "ORCA_SessionOpen",
+    "ORCA_SessionSetCurrentAppl", "ORCA_SessionSetLibraryList", "CompileEntryErrors",
+    "LibraryCommentRetrieve",     "LibraryDirectory",           "LinkErrors",
+    "ListCheckOutEntries",        "ObjectQueryHierarchy",       "ObjectQueryReference",
+};
+
+class TarnwickImageTest : public ::testing::Test {
+ public:
+  Image image;
+  void SetUp() override { ASSERT_TRUE(image.Load(Beside("tarnwick.dll").c_str())); }
+};
+
+TEST_F(TarnwickImageTest, ExportsThe33NamesAtOrdinals1To33) {
+  const IMAGE_DATA_DIRECTORY& dir = image.Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+  const IMAGE_EXPORT_DIRECTORY* exports = static_cast<const IMAGE_EXPORT_DIRECTORY*>(image.At(dir.VirtualAddress));
+  ASSERT_NE(exports, nullptr);
+  const DWORD* names = static_cast<const DWORD*>(image.At(exports->AddressOfNames));
+  const WORD* ordinals = static_cast<const WORD*>(image.At(exports->AddressOfNameOrdinals));
+  std::map<std::string, DWORD> found;
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) found[image.Text(names[i])] = ordinals[i] + exports->Base;
+  EXPECT_EQ(found.size(), 33u);
+  for (DWORD i = 0; i < 33; ++i) {
+    auto it = found.find(kTarnwickExports[i]);
+    ASSERT_NE(it, found.end()) << kTarnwickExports[i] << " is not exported";
+    EXPECT_EQ(it->second, i + 1) << kTarnwickExports[i];
+  }
+}
+
+TEST_F(TarnwickImageTest, ImportsOnlyKernel32AndMsvcrt) {
+  const IMAGE_DATA_DIRECTORY& dir = image.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+  std::set<std::string> dlls;
+  for (const IMAGE_IMPORT_DESCRIPTOR* d = static_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.At(dir.VirtualAddress));
+       d && d->Name; ++d) {
+    dlls.insert(Lower(image.Text(d->Name)));
+  }
+  EXPECT_EQ(dlls, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
+}
+
+// The delay-import descriptor as the linker lays it out (RVA-based).
+struct DelayDescriptor {
+  DWORD attributes, dllName, module, iat, nameTable, boundIat, unloadIat, timeStamp;
+};
+
+TEST_F(TarnwickImageTest, BindsThe24OrcaEntriesByOrdinalAloneThroughADelayedImport) {
+  const IMAGE_DATA_DIRECTORY& dir = image.Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
+  ASSERT_NE(dir.VirtualAddress, 0u) << "no delay-import directory";
+  EXPECT_EQ(dir.Size, 32u) << "one descriptor: pborc70.dll is the only delayed import";
+  const DelayDescriptor* d = static_cast<const DelayDescriptor*>(image.At(dir.VirtualAddress));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Lower(image.Text(d->dllName)), "pborc70.dll");
+  std::set<DWORD> ordinals;
+  for (const DWORD* entry = static_cast<const DWORD*>(image.At(d->nameTable)); *entry; ++entry) {
+    EXPECT_TRUE(*entry & IMAGE_ORDINAL_FLAG32) << "an ORCA entry bound by name";
+    ordinals.insert(*entry & 0xFFFF);
+  }
+  std::set<DWORD> expected;
+  for (DWORD ordinal = 2; ordinal <= 26; ++ordinal) {
+    if (ordinal != 11) expected.insert(ordinal);
+  }
+  EXPECT_EQ(ordinals, expected);
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+// tarnwick-probe as a developer runs it: a child process whose output and exit
+// status the test captures, against a scratch copy of the ORCA stand-in's
+// sample libraries. The probe never scripts the stand-in, so the sample store
+// answers, and what one run changes the next run sees.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ProgramFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
+  std::string folder(path, n);
+  return folder.substr(0, folder.rfind('\\'));
+}
+
+struct ProbeRun {
+  DWORD exitCode;
+  std::string output;  // stdout and stderr, as they came
+};
+
+std::string Quote(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\";") == std::string::npos) return arg;
+  return "\"" + arg + "\"";
+}
+
+// Runs tarnwick-probe.exe with args in folder and collects what it prints.
+ProbeRun RunProbe(const std::string& folder, const std::vector<std::string>& args) {
+  ProbeRun run = {~0u, std::string()};
+  std::string command = Quote(ProgramFolder() + "\\tarnwick-probe.exe");
+  for (const std::string& arg : args) command += " " + Quote(arg);
+
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    ADD_FAILURE() << "no pipe";
+    return run;
+  }
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                             nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                                &process);
+  CloseHandle(writeEnd);
+  CloseHandle(input);
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << command;
+    CloseHandle(readEnd);
+    return run;
+  }
+  char chunk[4096];
+  DWORD n = 0;
+  while (ReadFile(readEnd, chunk, sizeof(chunk), &n, nullptr) && n > 0) run.output.append(chunk, n);
+  CloseHandle(readEnd);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+// The directory time-stamp form of a sample stamp, in this process's zone.
+std::string Stamp(time_t stamp) {
+  struct tm local = *localtime(&stamp);
+  char text[32];
+  snprintf(text, sizeof(text), "%d/%d/%d %d:%d:%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+           local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+// Each test works in a folder of its own that holds a copy of the sample.
+class ProbeTest : public ::testing::Test {
+ public:
+  std::string folder;
+
+  void SetUp() override {
+    char temporary[MAX_PATH];
+    GetTempPathA(sizeof(temporary), temporary);
+    folder = std::string(temporary) + "tarnwick-probe-test-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"demo.pbl", "base.pbl", "work.pbl", "w_about.srw"}) {
+      std::string from = ProgramFolder() + "\\sample\\" + name;
+      ASSERT_TRUE(CopyFileA(from.c_str(), Path(name).c_str(), FALSE)) << "cannot copy " << from;
+    }
+  }
+
+  void TearDown() override {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(Path("*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        DeleteFileA(Path(found.cFileName).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+
+  std::string Path(const char* name) const { return folder + "\\" + name; }
+  ProbeRun Probe(const std::vector<std::string>& args) const { return RunProbe(folder, args); }
+
+  std::string ReadBack(const char* name) const {
+    std::string content;
+    FILE* file = fopen(Path(name).c_str(), "rb");
+    if (!file) return content;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
+    fclose(file);
+    return content;
+  }
+
+  void Write(const char* name, const std::string& content) const {
+    FILE* file = fopen(Path(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(content.data(), 1, content.size(), file);
+    fclose(file);
+  }
+};
+
+TEST_F(ProbeTest, HelpPrintsTheUsageAndSucceeds) {
+  ProbeRun run = Probe({"--help"});
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.output.rfind("Usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("  directory LIB "), std::string::npos);
+}
+
+TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command frobnicate"},
+      {{"directory"}, "directory takes 1 argument"},
+      {{"export", "demo.pbl", "w_main"}, "export takes 3 to 4 arguments"},
+      {{"--bogus", "directory", "demo.pbl"}, "unknown option --bogus"},
+      {{"directory", "demo.pbl", "--libs"}, "--libs needs a value"},
+      {{"--size", "0", "export", "demo.pbl", "w_main", "Window"},
+       "--size takes a number of bytes from 1 to 67108864"},
+      {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME"},
+  };
+  for (const Case& c : cases) {
+    ProbeRun run = Probe(c.args);
+    EXPECT_EQ(run.exitCode, 2u) << c.problem;
+    EXPECT_EQ(run.output.rfind(std::string("tarnwick-probe: ") + c.problem + "\n\nUsage: ", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find("ORCA_SessionOpen"), std::string::npos) << "nothing is called";
+  }
+}
+
+TEST_F(ProbeTest, ListsTheSampleLibraryExactlyAsTheHostReceivesIt) {
+  std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t528\tThe demo application\r\n" +
+                     "Window\tw_main\t" + Stamp(1709908200) + "\t975\tMain window\r\n" +
+                     "Menu\tm_main\t" + Stamp(1710151335) + "\t627\tMain menu\r\n" +
+                     "Function\tf_greeting\t" + Stamp(1710261909) + "\t345\tBuilds a greeting\r\n" +
+                     "DataWindow\td_customers\t" + Stamp(1710328833) + "\t638\tCustomer list\r\n";
+  std::string n = std::to_string(text.size());
+  std::string expected =
+      "ORCA_SessionOpen() = 0x5E55104E, lastResult 0\n"
+      "ORCA_SessionSetLibraryList({\"demo.pbl\", \"base.pbl\"}, 2) = 0, lastResult 0\n"
+      "ORCA_SessionSetCurrentAppl(\"demo.pbl\", \"demo\") = 0, lastResult 0\n"
+      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 256) = " + n + ", lastResult 0\n"
+      "  comment: Demo application\n"
+      "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"
+      "ORCA_SessionClose() = 1, lastResult 0\n"
+      "text received, " + n + " bytes:\n" + text;
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "directory", "demo.pbl"});
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* report;
+  };
+  const Case cases[] = {
+      {{"directory", "nosuch.pbl"},
+       "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 256) = 0, lastResult -2\n"
+       "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"},
+      // The bridge passes a type name it does not know on as 99.
+      {{"hierarchy", "demo.pbl", "w_main", "window"},
+       "ORCA_ObjectQueryHierarchy(\"demo.pbl\", \"w_main\", \"window\") = 0, lastResult -1\n"
+       "  ORCA_SessionGetError = 0: The entry type 99 is not known.\n"},
+      // A library list that ORCA refuses stops the run before the command.
+      {{"--libs", "demo.pbl;nosuch.pbl", "directory", "demo.pbl"},
+       "ORCA_SessionSetLibraryList({\"demo.pbl\", \"nosuch.pbl\"}, 2) = -2, lastResult -2\n"
+       "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"
+       "ORCA_SessionClose() = 1, lastResult 0\n"},
+  };
+  for (const Case& c : cases) {
+    ProbeRun run = Probe(c.args);
+    EXPECT_EQ(run.exitCode, 1u) << c.report;
+    EXPECT_NE(run.output.find(c.report), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("text received"), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndStoresNothing) {
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "w_about", "Window", "w_about.srw",
+                        "About box"});
+  EXPECT_EQ(run.exitCode, 1u);
+  std::string messages =
+      "0\t\tw_about (Window) in demo.pbl\t0\t0\r\n"
+      "1\tS0101\tUndefined function f_version.\t14\t17\r\n";
+  std::string n = std::to_string(messages.size());
+  EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <357 bytes "
+                            "of w_about.srw>, 357) = " + n + ", lastResult -7\n"
+                            "  ORCA_SessionGetError = 0: 1 of 1 entries did not compile; nothing was imported.\n"
+                            "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("text received, " + n + " bytes:\n" + messages), std::string::npos) << run.output;
+
+  ProbeRun listing = Probe({"directory", "demo.pbl"});
+  EXPECT_EQ(listing.exitCode, 0u);
+  EXPECT_EQ(listing.output.find("w_about"), std::string::npos) << "the rejected entry was not stored";
+}
+
+// Each step is a process of its own: the store lives in the library files.
+TEST_F(ProbeTest, ALibraryCreatedAndFilledInOneRunIsThereInTheNext) {
+  std::string source =
+      "$PBExportHeader$f_twice.srf\r\n"
+      "global type f_twice from function_object\r\n"
+      "end type\r\n"
+      "\r\n"
+      "global function long f_twice (long al_value);return al_value * 2\r\n"
+      "end function\r\n";
+  Write("f_twice.srf", source);
+  EXPECT_EQ(Probe({"create-lib", "fresh.pbl", "Made by a test"}).exitCode, 0u);
+  ProbeRun import = Probe({"import", "fresh.pbl", "f_twice", "Function", "f_twice.srf", "Doubles"});
+  EXPECT_EQ(import.exitCode, 0u) << import.output;
+
+  ProbeRun listing = Probe({"directory", "fresh.pbl"});
+  EXPECT_EQ(listing.exitCode, 0u) << listing.output;
+  EXPECT_NE(listing.output.find("  comment: Made by a test\n"), std::string::npos) << listing.output;
+  std::string line = "Function\tf_twice\t";
+  size_t at = listing.output.find("text received, ");
+  ASSERT_NE(at, std::string::npos) << listing.output;
+  std::string text = listing.output.substr(listing.output.find('\n', at) + 1);
+  EXPECT_EQ(text.rfind(line, 0), 0u) << text;
+  EXPECT_NE(text.find("\t" + std::to_string(source.size()) + "\tDoubles\r\n"), std::string::npos) << text;
+
+  ProbeRun exported = Probe({"export", "fresh.pbl", "f_twice", "Function", "out.srf"});
+  EXPECT_EQ(exported.exitCode, 0u) << exported.output;
+  EXPECT_EQ(ReadBack("out.srf"), source) << "the source comes back byte for byte";
+
+  EXPECT_EQ(Probe({"delete-lib", "fresh.pbl"}).exitCode, 0u);
+  EXPECT_EQ(Probe({"directory", "fresh.pbl"}).exitCode, 1u) << "the library is gone";
+}
+
+TEST_F(ProbeTest, ATooSmallExportBufferIsADistinctFailure) {
+  ProbeRun run = Probe({"--size", "100", "export", "demo.pbl", "f_greeting", "Function"});
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.output.find("ORCA_LibraryEntryExport(\"demo.pbl\", \"f_greeting\", \"Function\", Space(99), 100) = "
+                            "-6, lastResult -6\n"
+                            "  ORCA_SessionGetError = 0: The buffer of 100 bytes is too small for the 346 bytes "
+                            "of f_greeting.\n"),
+            std::string::npos)
+      << run.output;
+  ProbeRun retry = Probe({"--size", "346", "export", "demo.pbl", "f_greeting", "Function"});
+  EXPECT_EQ(retry.exitCode, 0u) << retry.output;
+  EXPECT_NE(retry.output.find("text received, 345 bytes:\n$PBExportHeader$f_greeting.srf\r\n"), std::string::npos)
+      << retry.output;
+}
+
+TEST_F(ProbeTest, QueriesAnswerFromTheSampleSources) {
+  ProbeRun hierarchy = Probe({"--libs", "demo.pbl;base.pbl", "hierarchy", "demo.pbl", "w_main", "Window"});
+  EXPECT_EQ(hierarchy.exitCode, 0u);
+  EXPECT_NE(hierarchy.output.find("text received, 16 bytes:\nw_base\r\nwindow\r\n"), std::string::npos)
+      << hierarchy.output;
+
+  std::string references =
+      "base.pbl\tw_base\tWindow\tSimple\r\n"
+      "demo.pbl\tm_main\tMenu\tSimple\r\n"
+      "demo.pbl\tf_greeting\tFunction\tSimple\r\n";
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "references", "demo.pbl", "w_main", "Window"});
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_NE(run.output.find(std::to_string(references.size()) + " bytes:\n" + references), std::string::npos)
+      << run.output;
+  ProbeRun opened = Probe({"references", "demo.pbl", "demo", "Application"});
+  EXPECT_NE(opened.output.find("bytes:\ndemo.pbl\tw_main\tWindow\tOpen\r\n"), std::string::npos) << opened.output;
+}
+
+TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
+  std::vector<std::string> build = {"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "build-exe", "demo.exe"};
+  ProbeRun built = Probe(build);
+  EXPECT_EQ(built.exitCode, 0u) << built.output;
+  EXPECT_NE(built.output.find("ORCA_ExecutableCreate(\"demo.exe\", \"\", \"\", {0, 0}, 2, 0) = 0, lastResult 0\n"),
+            std::string::npos)
+      << built.output;
+  EXPECT_EQ(ReadBack("demo.exe").rfind("ORCA stand-in executable\r\n", 0), 0u);
+
+  EXPECT_EQ(Probe({"delete", "demo.pbl", "f_greeting", "Function"}).exitCode, 0u);
+  ProbeRun broken = Probe(build);
+  EXPECT_EQ(broken.exitCode, 1u);
+  std::string message = "w_main (Window) in demo.pbl, line 43: undefined function f_greeting.\r\n";
+  EXPECT_NE(broken.output.find("lastResult -8\n  ORCA_SessionGetError = 0: demo.exe was not built: 1 problem.\n"),
+            std::string::npos)
+      << broken.output;
+  EXPECT_NE(broken.output.find(std::to_string(message.size()) + " bytes:\n" + message), std::string::npos)
+      << broken.output;
+
+  ProbeRun regenerated = Probe({"regenerate", "demo.pbl", "w_main", "Window"});
+  EXPECT_EQ(regenerated.exitCode, 1u);
+  EXPECT_NE(regenerated.output.find("1\tS0101\tUndefined function f_greeting.\t11\t43\r\n"), std::string::npos)
+      << regenerated.output;
+}
+
+TEST_F(ProbeTest, CheckOutAndCheckInMoveTheMarksBetweenLibraries) {
+  ProbeRun listed = Probe({"checkouts", "demo.pbl"});
+  EXPECT_EQ(listed.exitCode, 0u);
+  std::string line = "f_greeting\twork.pbl\talice\tSource\r\n";
+  EXPECT_NE(listed.output.find("text received, " + std::to_string(line.size()) + " bytes:\n" + line),
+            std::string::npos)
+      << listed.output;
+
+  ProbeRun refused = Probe({"checkout", "demo.pbl", "work.pbl", "f_greeting", "Function", "bob"});
+  EXPECT_EQ(refused.exitCode, 1u);
+  EXPECT_NE(refused.output.find("is checked out already, to work.pbl by alice."), std::string::npos)
+      << refused.output;
+
+  EXPECT_EQ(Probe({"checkin", "work.pbl", "demo.pbl", "f_greeting", "Function", "alice"}).exitCode, 0u);
+  EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
+  EXPECT_EQ(Probe({"directory", "work.pbl"}).output.find("f_greeting"), std::string::npos)
+      << "the working copy is gone";
+
+  EXPECT_EQ(Probe({"checkout", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
+  ProbeRun working = Probe({"--visible", "checkouts", "work.pbl"});
+  EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Destination\\r\\n\n"),
+            std::string::npos)
+      << working.output;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Calling tarnwick.dll and fenwold.dll the way a PowerBuilder host does: load
+// them by name, resolve each export with GetProcAddress and call it through a
+// stdcall pointer, with records laid out as the host declares them (every field
+// 32 bits wide). Shared by the probe and the demonstration.
+#ifndef TOOLS_HOST_API_H
+#define TOOLS_HOST_API_H
+
+#include <fcntl.h>
+#include <io.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+
+// The host's structure for the session record: a string and five longs.
+struct HostSession {
+  char* errorText;         // pre-sized by the host
+  uint32_t sessionHandle;  // 0 until ORCA_SessionOpen
+  int32_t errorTextSize;   // the size of errorText
+  int32_t lastResult;      // the outcome of the last operation
+  uint32_t libraryModule;  // the bridge's reference to pborc70.dll
+  uint32_t collection;     // 0 until a collecting operation leaves text pending
+};
+static_assert(sizeof(HostSession) == 24, "the session record is six 32-bit fields");
+static_assert(offsetof(HostSession, sessionHandle) == 4, "sessionHandle");
+static_assert(offsetof(HostSession, errorTextSize) == 8, "errorTextSize");
+static_assert(offsetof(HostSession, lastResult) == 12, "lastResult");
+static_assert(offsetof(HostSession, libraryModule) == 16, "libraryModule");
+static_assert(offsetof(HostSession, collection) == 20, "collection");
+
+// The host's structure for ORCA_LibraryEntryInformation: two longs, three strings.
+struct HostEntryInformation {
+  int32_t objectSize;
+  int32_t sourceSize;
+  char* commentText;  // pre-sized to at least 255 characters
+  char* dateText;     // at least 10
+  char* timeText;     // at least 8
+};
+static_assert(sizeof(HostEntryInformation) == 20, "the information record is five 32-bit fields");
+static_assert(offsetof(HostEntryInformation, commentText) == 8, "commentText");
+static_assert(offsetof(HostEntryInformation, timeText) == 16, "timeText");
+
+// lastResult when the bridge itself failed and its message is in errorText.
+enum { HOST_BRIDGE_FAILED = 8 };
+
+// Calls export name of module as stdcall with 32-bit arguments; false when
+// the module has no such export.
+template <typename R, typename... A>
+bool CallExport(HMODULE module, const char* name, R* result, A... args) {
+  static_assert(((sizeof(A) == 4) && ...), "every argument is 32 bits wide");
+  typedef R(__stdcall * Fn)(A...);
+  Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  if (!fn) return false;
+  *result = fn(args...);
+  return true;
+}
+
+// A PowerScript Space(n): n spaces, which the DLLs may overwrite with n
+// characters and a NUL.
+inline std::string Space(size_t n) { return std::string(n, ' '); }
+
+// Writes to stdout byte for byte; after OutBinary no CR is added before LF.
+inline void Out(const std::string& text) { fwrite(text.data(), 1, text.size(), stdout); }
+
+// Puts stdout and stderr in binary mode, so a line ends in LF alone and a
+// received text keeps its own CR LF.
+inline void OutBinary() {
+  fflush(stdout);
+  fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // A console shows the UTF-8 of the visible form's arrows.
+  DWORD mode;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(CP_UTF8);
+}
+
+// text as a person can read it: TAB as an arrow, CR LF as \r\n ending the
+// line, a lone CR or LF as \r or \n, a backslash as \\, and any other control
+// byte or byte above 126 as \xHH. Every line starts with indent.
+inline std::string VisibleText(const char* text, size_t n, const char* indent) {
+  std::string out = indent;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+      out += "\\r\\n\n";
+      ++i;
+      if (i + 1 < n) out += indent;
+    } else if (c == '\t') {
+      out += "\xE2\x86\x92";  // U+2192, a rightwards arrow
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c > 0x7E) {
+      char hex[8];
+      snprintf(hex, sizeof(hex), "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (n == 0 || !(n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n')) out += "\n";
+  return out;
+}
+
+#endif
