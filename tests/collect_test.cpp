@@ -1,5 +1,6 @@
 // Collected text and its hand-over through the DLL: the collecting pattern as
 // a directory listing shows it, ORCA_ReturnTheData, and memory that runs out.
+#include <algorithm>
 #include <vector>
 
 #include "host.h"
@@ -110,9 +111,10 @@ TEST_F(CollectTest, ManyGrowthsKeepEveryLineInDeliveryOrder) {
   HostCollectBuffer* buffer = Pending();
   EXPECT_EQ(buffer->entryCount, 3000u);
   EXPECT_EQ(buffer->used, text.size());
-  // Growth is in steps of 10000 bytes, never line by line.
-  EXPECT_EQ(buffer->capacity % 10000, 0u);
-  EXPECT_LT(buffer->capacity - buffer->used, 10000u + 48 + 100);
+  // Growth is in whole steps (10000 bytes, later half the block), never line by line.
+  uint32_t capacity = 10000;
+  while (capacity < buffer->capacity) capacity += std::max(10000u, capacity / 2);
+  EXPECT_EQ(buffer->capacity, capacity) << "a size the steps pass through";
   EXPECT_EQ(Fetch(text.size()), text);
 }
 

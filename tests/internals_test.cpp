@@ -78,6 +78,48 @@ TEST_F(GrowthTest, AReserveBeyondOneStepSizesTheBlockExactly) {
   EXPECT_EQ(buffer->capacity, 21001u);
 }
 
+// After two growths of 10000 bytes the block grows by half, so a long listing
+// moves its text a few dozen times instead of once every 10000 bytes.
+TEST_F(GrowthTest, LaterGrowthsAddHalfTheBlockAndALongLineStillGetsItsNeed) {
+  for (uint32_t after : {20000u, 30000u, 45000u, 67500u, 101250u}) {
+    uint32_t before = buffer->capacity;
+    FillTo(before - 100);
+    ASSERT_TRUE(CollectBufferReserve(buffer, 100));
+    EXPECT_EQ(buffer->capacity, before) << "an exact fit does not grow";
+    ASSERT_TRUE(CollectBufferReserve(buffer, 101));
+    EXPECT_EQ(buffer->capacity, after) << "growing from " << before;
+    EXPECT_EQ(GlobalSize(buffer->textMemory), after);
+    EXPECT_TRUE(AllZeroAfterText());
+  }
+  uint32_t used = buffer->used;
+  ASSERT_TRUE(CollectBufferReserve(buffer, 120000)) << "more than half the block";
+  EXPECT_EQ(buffer->capacity, used + 120000);
+  EXPECT_EQ(std::string(buffer->text), std::string(used, 'a'));
+  EXPECT_TRUE(AllZeroAfterText());
+}
+
+TEST_F(GrowthTest, TwentyMegabytesOfLinesMoveTheTextAFewDozenTimes) {
+  std::string expected;
+  uint32_t moves = 0;
+  uint32_t capacity = buffer->capacity;
+  while (expected.size() < 20u * 1000 * 1000) {
+    // Numbered lines, so a shifted or lost piece shows.
+    std::string line = std::to_string(expected.size());
+    line.resize(40 + expected.size() % 61, '.');
+    ASSERT_TRUE(CollectBufferReserve(buffer, static_cast<uint32_t>(line.size() + 1)));
+    CollectBufferAppendBytes(buffer, line.data(), line.size());
+    expected += line;
+    if (buffer->capacity != capacity) {
+      ++moves;
+      capacity = buffer->capacity;
+    }
+  }
+  EXPECT_LE(moves, 25u) << "a fixed step of 10000 bytes would move it 2000 times";
+  ASSERT_EQ(buffer->used, expected.size());
+  EXPECT_EQ(0, memcmp(buffer->text, expected.c_str(), expected.size() + 1));
+  EXPECT_TRUE(AllZeroAfterText());
+}
+
 TEST_F(GrowthTest, ReleaseClearsTheSession) {
   CollectBufferRelease(&session);
   EXPECT_EQ(session.collection, nullptr);

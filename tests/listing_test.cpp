@@ -230,7 +230,7 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
 }
 
 // Many entries across several growth steps: every line, in delivery order, no
-// gap, and the block grown 10000 bytes at a time only when a line needs it.
+// gap, and the block grown by half (at least 10000 bytes) only when a line needs it.
 TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
   Open();
   const int count = 1500;
@@ -258,7 +258,7 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
                        std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + "\t" +
                        std::to_string(i * 1000 - 700000) + "\t" + comment + "\r\n";
     uint32_t reserve = static_cast<uint32_t>(48 + names.back().size() + comment.size());
-    if (reserve > capacity - used) capacity = std::max(capacity + 10000, used + reserve);
+    if (reserve > capacity - used) capacity = std::max(capacity + std::max(10000u, capacity / 2), used + reserve);
     used += static_cast<uint32_t>(line.size());
     expected += line;
   }
