@@ -885,7 +885,7 @@ void RunImportAll(Probe* probe, const Words& w) {
   if (imported) {
     probe->summary = Format("imported %ld, skipped %d, failed 0", static_cast<long>(count), skipped);
   } else {
-    Print("FAILED: nothing was imported: " + orca);
+    Print("FAILED: " + orca);
     probe->summary = Format("imported 0, skipped %d, failed %ld", skipped, static_cast<long>(count));
   }
   probe->session.lastResult = lastResult;
