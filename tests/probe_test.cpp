@@ -178,6 +178,8 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
       {{"--size", "0", "export", "demo.pbl", "w_main", "Window"},
        "--size takes a number of bytes from 1 to 67108864"},
       {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME"},
+      {{"export-all", "demo.pbl"}, "export-all takes 2 arguments"},
+      {{"--since", "yesterday", "export-all", "demo.pbl", "out"}, "--since takes a time stamp M/D/YYYY H:M:S"},
   };
   for (const Case& c : cases) {
     ProbeRun run = Probe(c.args);
