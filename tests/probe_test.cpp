@@ -8,6 +8,7 @@
 #include <time.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,16 +99,39 @@ class ProbeTest : public ::testing::Test {
     }
   }
 
-  void TearDown() override {
+  void TearDown() override { RemoveTree(folder); }
+
+  static void RemoveTree(const std::string& tree) {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(Path("*").c_str(), &found);
+    HANDLE search = FindFirstFileA((tree + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        DeleteFileA(Path(found.cFileName).c_str());
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveTree(tree + "\\" + name);
+        else
+          DeleteFileA((tree + "\\" + name).c_str());
       } while (FindNextFileA(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(tree.c_str());
+  }
+
+  // The names in a folder below the test's folder ("" for the folder itself).
+  std::vector<std::string> Names(const std::string& below) const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    std::string where = below.empty() ? folder : Path(below.c_str());
+    HANDLE search = FindFirstFileA((where + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string Path(const char* name) const { return folder + "\\" + name; }
@@ -154,6 +178,8 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
       {{"--size", "0", "export", "demo.pbl", "w_main", "Window"},
        "--size takes a number of bytes from 1 to 67108864"},
       {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME"},
+      {{"export-all", "demo.pbl"}, "export-all takes 2 arguments"},
+      {{"--since", "yesterday", "export-all", "demo.pbl", "out"}, "--since takes a time stamp M/D/YYYY H:M:S"},
   };
   for (const Case& c : cases) {
     ProbeRun run = Probe(c.args);
@@ -345,6 +371,199 @@ TEST_F(ProbeTest, CheckOutAndCheckInMoveTheMarksBetweenLibraries) {
   EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Destination\\r\\n\n"),
             std::string::npos)
       << working.output;
+}
+
+
+// ---- Whole libraries as source files ----
+
+// The received directory text's entries as "type TAB name TAB size", sorted.
+std::vector<std::string> ListedEntries(const ProbeRun& listing) {
+  std::vector<std::string> entries;
+  size_t at = listing.output.find("text received, ");
+  if (at == std::string::npos) return entries;
+  at = listing.output.find('\n', at) + 1;
+  while (at < listing.output.size()) {
+    size_t end = listing.output.find("\r\n", at);
+    if (end == std::string::npos) break;
+    std::string line = listing.output.substr(at, end - at);
+    size_t name = line.find('\t');
+    size_t stamp = line.find('\t', name + 1);
+    size_t size = line.find('\t', stamp + 1);
+    entries.push_back(line.substr(0, stamp) + line.substr(size, line.find('\t', size + 1) - size));
+    at = end + 2;
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+const char* const kDemoFiles[] = {"d_customers.srd", "demo.sra", "f_greeting.srf", "m_main.srm", "w_main.srw"};
+
+TEST_F(ProbeTest, ExportAllAndImportAllRebuildTheLibraryFromItsSources) {
+  ProbeRun exported = Probe({"export-all", "demo.pbl", "out"});
+  EXPECT_EQ(exported.exitCode, 0u) << exported.output;
+  EXPECT_NE(exported.output.find("\nexported 5, skipped 0, failed 0\n"), std::string::npos) << exported.output;
+  EXPECT_NE(exported.output.find("entry 2 of 5: w_main (Window)\n"), std::string::npos) << exported.output;
+  EXPECT_EQ(Names("out"), std::vector<std::string>(std::begin(kDemoFiles), std::end(kDemoFiles)));
+  ProbeRun single = Probe({"export", "demo.pbl", "w_main", "Window", "w_main.srw"});
+  EXPECT_EQ(ReadBack("out\\w_main.srw"), ReadBack("w_main.srw")) << "the same bytes as a single export";
+
+  ASSERT_EQ(Probe({"create-lib", "copy.pbl"}).exitCode, 0u);
+  ProbeRun imported = Probe({"--comment", "From sources", "import-all", "out", "copy.pbl"});
+  EXPECT_EQ(imported.exitCode, 0u) << imported.output;
+  EXPECT_NE(imported.output.find("ORCA_CompileEntryImportList(5 entries into \"copy.pbl\", comment \"From "
+                                 "sources\") = 0, lastResult 0\n"),
+            std::string::npos)
+      << imported.output;
+  EXPECT_NE(imported.output.find("\nimported 5, skipped 0, failed 0\n"), std::string::npos) << imported.output;
+
+  std::vector<std::string> original = ListedEntries(Probe({"directory", "demo.pbl"}));
+  EXPECT_EQ(original.size(), 5u);
+  EXPECT_EQ(ListedEntries(Probe({"directory", "copy.pbl"})), original);
+  EXPECT_NE(Probe({"directory", "copy.pbl"}).output.find("\tFrom sources\r\n"), std::string::npos);
+
+  ProbeRun again = Probe({"export-all", "copy.pbl", "again"});
+  EXPECT_EQ(again.exitCode, 0u) << again.output;
+  EXPECT_EQ(Names("again"), Names("out"));
+  for (const char* file : kDemoFiles) {
+    std::string first = ReadBack((std::string("out\\") + file).c_str());
+    EXPECT_FALSE(first.empty()) << file;
+    EXPECT_EQ(ReadBack((std::string("again\\") + file).c_str()), first) << file;
+  }
+}
+
+TEST_F(ProbeTest, ExportAllChoosesEntriesByTypeAndTimeStamp) {
+  ProbeRun typed = Probe({"--types", "Window,Menu", "export-all", "demo.pbl", "typed"});
+  EXPECT_EQ(typed.exitCode, 0u) << typed.output;
+  EXPECT_NE(typed.output.find("\nexported 2, skipped 3, failed 0\n"), std::string::npos) << typed.output;
+  EXPECT_NE(typed.output.find("skipped demo (Application): not of the types asked for\n"), std::string::npos);
+  EXPECT_EQ(Names("typed"), (std::vector<std::string>{"m_main.srm", "w_main.srw"}));
+
+  // m_main's stamp itself is included; w_main, a day older, is not.
+  ProbeRun recent = Probe({"--since", Stamp(1710151335), "export-all", "demo.pbl", "recent"});
+  EXPECT_EQ(recent.exitCode, 0u) << recent.output;
+  EXPECT_NE(recent.output.find("\nexported 3, skipped 2, failed 0\n"), std::string::npos) << recent.output;
+  EXPECT_EQ(Names("recent"), (std::vector<std::string>{"d_customers.srd", "f_greeting.srf", "m_main.srm"}));
+  ProbeRun later = Probe({"--since", Stamp(1710151336), "export-all", "demo.pbl", "later"});
+  EXPECT_EQ(Names("later"), (std::vector<std::string>{"d_customers.srd", "f_greeting.srf"}));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--types", "Window,Form", "export-all", "demo.pbl", "x"},
+        std::vector<std::string>{"--since", "2024-03-11", "export-all", "demo.pbl", "x"},
+        std::vector<std::string>{"--since", "13/1/2024 0:0:0", "export-all", "demo.pbl", "x"}}) {
+    ProbeRun bad = Probe(args);
+    EXPECT_EQ(bad.exitCode, 2u) << bad.output;
+    EXPECT_EQ(bad.output.find("ORCA_SessionOpen"), std::string::npos) << bad.output;
+  }
+  EXPECT_TRUE(Names("x").empty());
+}
+
+TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
+  std::string source = "$PBExportHeader$f_large.srf\r\nglobal type f_large from function_object\r\nend type\r\n";
+  while (source.size() < 300000) source += "// a long comment line to make the source large, " + std::to_string(source.size()) + "\r\n";
+  source += "global function long f_large ();return 1\r\nend function\r\n";
+  Write("f_large.srf", source);
+  ASSERT_EQ(Probe({"create-lib", "large.pbl"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"import", "large.pbl", "f_large", "Function", "f_large.srf"}).exitCode, 0u);
+
+  ProbeRun sized = Probe({"export-all", "large.pbl", "sized"});
+  EXPECT_EQ(sized.exitCode, 0u) << sized.output;
+  EXPECT_EQ(sized.output.find("growing"), std::string::npos) << "the directory's size is enough";
+  EXPECT_EQ(ReadBack("sized\\f_large.srf"), source);
+
+  ProbeRun grown = Probe({"--size", "64", "export-all", "large.pbl", "grown"});
+  EXPECT_EQ(grown.exitCode, 0u) << grown.output;
+  EXPECT_NE(grown.output.find("Space(64), 64) = -6, lastResult -6\n"
+                              "  ORCA_SessionGetError: The buffer of 64 bytes is too small for the " +
+                              std::to_string(source.size() + 1) + " bytes of f_large.\n"
+                              "  growing the buffer to 128 bytes\n"),
+            std::string::npos)
+      << grown.output;
+  EXPECT_NE(grown.output.find("Space(524288), 524288) = 0, lastResult 0\n"), std::string::npos) << grown.output;
+  EXPECT_NE(grown.output.find("\nexported 1, skipped 0, failed 0\n"), std::string::npos) << grown.output;
+  EXPECT_EQ(ReadBack("grown\\f_large.srf"), source);
+}
+
+TEST_F(ProbeTest, ExportAllNamesAFailedEntryExportsTheOthersAndLeavesNoPartialFile) {
+  ASSERT_TRUE(CreateDirectoryA(Path("out").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(Path("out\\m_main.srm").c_str(), nullptr));  // in the way of the file
+  ProbeRun run = Probe({"export-all", "demo.pbl", "out"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("FAILED m_main (Menu): cannot rename "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nexported 4, skipped 0, failed 1\n"), std::string::npos) << run.output;
+  EXPECT_EQ(Names("out"), std::vector<std::string>(std::begin(kDemoFiles), std::end(kDemoFiles)))
+      << "no .partial file is left";
+  EXPECT_EQ(ReadBack("out\\w_main.srw").rfind("$PBExportHeader$w_main.srw\r\n", 0), 0u);
+}
+
+TEST_F(ProbeTest, ExportAllRefusesEntryNamesThatAreNotPlainFileNames) {
+  struct Case {
+    const char* stored;  // as the library file holds it
+    const char* why;
+  };
+  const Case cases[] = {
+      {"..\\up", "FAILED ..\\\\up (Function): refused: the name holds the character '\\'"},
+      {"../up", "FAILED ../up (Function): refused: the name holds the character '/'"},
+      {"..", "FAILED .. (Function): refused: the name is a folder reference"},
+      {"C:up", "FAILED C:up (Function): refused: the name holds the character ':'"},
+      {"a..b", "FAILED a..b (Function): refused: the name holds \"..\""},
+      {"CON", "FAILED CON (Function): refused: the name is the device name CON"},
+      {"nul.txt", "FAILED nul.txt (Function): refused: the name is the device name nul"},
+      {"Lpt1", "FAILED Lpt1 (Function): refused: the name is the device name Lpt1"},
+      {"com9.x.y", "FAILED com9.x.y (Function): refused: the name is the device name com9"},
+      {"a%0Ab", "FAILED a\\nb (Function): refused: the name holds the control character 0x0A"},
+      {"tab\x01", "FAILED tab\\x01 (Function): refused: the name holds the control character 0x01"},
+      {"trail.", "FAILED trail. (Function): refused: the name ends in a dot or a space"},
+      {"up*", "FAILED up* (Function): refused: the name holds the character '*'"},
+  };
+  std::string library = "ORCA stand-in library 1\ncomment Hostile names\n";
+  std::string body = "|global type x from function_object\n|end type\nend\n";
+  library += "entry Function 1709802307 f_ok\n" + body;
+  for (const Case& c : cases) library += std::string("entry Function 1709802307 ") + c.stored + "\n" + body;
+  library += "entry Function 1709802307 " + std::string(201, 'x') + "\n" + body;
+  Write("hostile.pbl", library);
+  std::vector<std::string> before = Names("");
+
+  ProbeRun run = Probe({"export-all", "hostile.pbl", "out"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  for (const Case& c : cases) EXPECT_NE(run.output.find(c.why), std::string::npos) << c.why << "\n" << run.output;
+  EXPECT_NE(run.output.find("refused: the name is longer than 200 characters"), std::string::npos);
+  size_t count = sizeof(cases) / sizeof(cases[0]) + 1;
+  EXPECT_NE(run.output.find("\nexported 1, skipped 0, failed " + std::to_string(count) + "\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(Names("out"), std::vector<std::string>{"f_ok.srf"});
+  before.push_back("out");
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(Names(""), before) << "nothing was written beside the export folder";
+  EXPECT_EQ(GetFileAttributesA("C:\\up.srf"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAnError) {
+  ASSERT_TRUE(CreateDirectoryA(Path("sources").c_str(), nullptr));
+  ASSERT_TRUE(CopyFileA(Path("w_about.srw").c_str(), Path("sources\\w_about.srw").c_str(), FALSE));
+  Write("sources\\f_twice.srf",
+        "global type f_twice from function_object\r\nend type\r\n"
+        "global function long f_twice (long al_value);return f_half(al_value) * 4\r\nend function\r\n");
+  Write("sources\\notes.txt", "not a source\r\n");
+  ASSERT_EQ(Probe({"create-lib", "new.pbl"}).exitCode, 0u);
+
+  ProbeRun run = Probe({"import-all", "sources", "new.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("skipped notes.txt: not a source file\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(": 2 of 2 entries did not compile; nothing was imported.\n"), std::string::npos);
+  EXPECT_NE(run.output.find("messages for f_twice (Function) in new.pbl:\n"
+                            "  0\t\tf_twice (Function) in new.pbl\t0\t0\n"
+                            "  1\tS0101\tUndefined function f_half.\t"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("messages for w_about (Window) in new.pbl:\n"
+                            "  0\t\tw_about (Window) in new.pbl\t0\t0\n"
+                            "  1\tS0101\tUndefined function f_greeting.\t11\t16\n"
+                            "  1\tS0101\tUndefined function f_version.\t14\t17\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; nothing was imported.\n"), std::string::npos);
+  EXPECT_NE(run.output.find("\nimported 0, skipped 1, failed 2\n"), std::string::npos) << run.output;
+  EXPECT_EQ(Probe({"directory", "new.pbl"}).output.find("text received"), std::string::npos);
 }
 
 }  // namespace
