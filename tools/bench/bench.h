@@ -136,18 +136,26 @@ struct Road {
   RoadFixed fixed;
 };
 
-// One scan on one text.
+// One scan on one text, three ways: fenwold.dll; the C-library baseline with
+// the same guarantee (it checks that the position lies within the text before
+// reading there, as a call that is given no length must); and the search
+// alone, which trusts the position.
+struct ScanTime {
+  Timing time;             // a whole run
+  bool projected = false;  // the run exceeded its budget: time estimated from the windows
+  double startPerCall = 0; // seconds per call over the first lines of the text (the walk)
+  double endPerCall = 0;   // and over its last lines
+};
+
 struct ScanRow {
-  const char* op;       // "of_LastPos", "of_GetLineAt walk", "of_GetIdentifier line"
+  const char* op;       // "of_LastPos from the end", "of_GetLineAt walk", "of_GetIdentifier line"
   const char* text;     // "1.4 MB", "16 MB"
   uint32_t textBytes = 0;
-  uint32_t calls = 0;
-  double coveredBytes = 0;  // bytes each run covers, for bytes per second
-  Timing fenwold;
-  Timing baseline;
-  bool identical = false;
-  bool aborted = false;     // a run exceeded its budget; projected is an estimate
-  double projected = 0;
+  uint32_t calls = 0;       // calls in a whole run
+  double coveredBytes = 0;  // bytes a whole run covers, for bytes per second
+  ScanTime fenwold, checked, search;
+  bool identical = false;   // the three agree on every answer compared
+  uint32_t compared = 0;    // answers compared
 };
 
 struct Scans {

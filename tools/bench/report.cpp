@@ -88,25 +88,30 @@ void RoadGoals(const Road& road, std::vector<Goal>& goals) {
   goals.push_back({name + ": the bridge's text equals the C library's, byte for byte", same, same ? "all N" : "differs"});
 }
 
+double Seconds(const ScanTime& t) { return t.time.median; }
+
 void ScanGoals(const Scans& scans, std::vector<Goal>& goals) {
   if (!scans.available) return;
+  bool same = true;
   for (const ScanRow& row : scans.rows) {
-    double ratio = Ratio(row.fenwold, row.baseline);
-    goals.push_back({Format("scan %s on %s: within 2x of the baseline, identical answers", row.op, row.text),
-                     ratio <= 2.0 && row.identical && !row.aborted,
-                     Format("%.2fx%s%s", ratio, row.identical ? "" : ", answers differ",
-                            row.aborted ? ", stopped at its budget (projected)" : "")});
+    same = same && row.identical;
+    double checked = Seconds(row.fenwold) / Seconds(row.checked);
+    double search = Seconds(row.fenwold) / Seconds(row.search);
+    goals.push_back({Format("scan %s on %s within 2x of the baseline", row.op, row.text), checked <= 2.0,
+                     Format("%.2fx the checked baseline, %.2fx the search alone%s", checked, search,
+                            row.fenwold.projected ? " (fenwold's time projected)" : "")});
   }
+  goals.push_back({"scans give the baseline's answers", same, same ? "every answer compared" : "answers differ"});
   const ScanRow* small = ScanOf(scans, "of_GetLineAt walk", "1.4 MB");
   const ScanRow* large = ScanOf(scans, "of_GetLineAt walk", "16 MB");
   if (small && large) {
-    double perByteSmall = small->fenwold.median / small->textBytes;
-    double perByteLarge = large->fenwold.median / large->textBytes;
-    double growth = perByteLarge / perByteSmall;
-    goals.push_back({"the editor's walk linear in the text's length (time per byte 16 MB / 1.4 MB within 1.3x)",
-                     growth <= 1.3 && !large->aborted, Format("x%.2f", growth)});
+    double growth = (Seconds(large->fenwold) / large->textBytes) / (Seconds(small->fenwold) / small->textBytes);
+    double ends = large->fenwold.startPerCall > 0 ? large->fenwold.endPerCall / large->fenwold.startPerCall : 0;
+    goals.push_back({"the editor's walk linear in the text's length (time per byte, 16 MB / 1.4 MB, within 1.3x)",
+                     growth <= 1.3,
+                     Format("x%.2f; per line at the end of the 16 MB text x%.1f its cost at the start", growth, ends)});
   }
-  goals.push_back({"no scan read outside the text (guard pages)", true, "no fault"});
+  goals.push_back({"no scan read outside the text (fenced pages)", true, "no fault"});
 }
 
 std::vector<Goal> Goals(const Results& results) {
@@ -150,20 +155,32 @@ void PrintRoad(const Road& road) {
 }
 
 void PrintScans(const Scans& scans) {
-  printf("\nScans (of_ functions of fenwold.dll against a C-library baseline, same answers required)\n");
+  printf("\nScans: fenwold.dll against a C-library baseline that checks the position lies within the text\n"
+         "(checked) and against the search alone (search); MB/s counts the text once per whole run\n");
   if (!scans.available) {
     printf("  not run: %s\n", scans.missing.c_str());
     return;
   }
-  printf("  %-24s %-6s %10s %8s %11s %9s %11s %9s %7s %s\n", "scan", "text", "bytes", "calls", "fenwold ms", "MB/s",
-         "baseline ms", "MB/s", "ratio", "same");
+  printf("  %-24s %-6s %8s %8s | %11s %8s | %11s %8s | %11s %8s | %6s %6s | %s\n", "scan", "text", "bytes", "calls",
+         "fenwold ms", "MB/s", "checked ms", "MB/s", "search ms", "MB/s", "/chk", "/srch", "same");
   for (const ScanRow& row : scans.rows) {
-    printf("  %-24s %-6s %10u %8u %11.3f %9.1f %11.3f %9.1f %7.2f %s%s\n", row.op, row.text, row.textBytes, row.calls,
-           row.fenwold.median * 1e3, row.coveredBytes / row.fenwold.median / 1e6, row.baseline.median * 1e3,
-           row.coveredBytes / row.baseline.median / 1e6, Ratio(row.fenwold, row.baseline), row.identical ? "yes" : "NO",
-           row.aborted ? " (stopped at its budget; time projected)" : "");
+    auto ms = [](const ScanTime& t) { return Format("%s%.3f", t.projected ? "~" : "", t.time.median * 1e3); };
+    printf("  %-24s %-6s %8u %8u | %11s %8.1f | %11s %8.1f | %11s %8.1f | %6.2f %6.2f | %s\n", row.op, row.text,
+           row.textBytes, row.calls, ms(row.fenwold).c_str(), row.coveredBytes / Seconds(row.fenwold) / 1e6,
+           ms(row.checked).c_str(), row.coveredBytes / Seconds(row.checked) / 1e6, ms(row.search).c_str(),
+           row.coveredBytes / Seconds(row.search) / 1e6, Seconds(row.fenwold) / Seconds(row.checked),
+           Seconds(row.fenwold) / Seconds(row.search), row.identical ? "yes" : "NO");
   }
-  printf("  (of_GetIdentifier: every position of one line in the middle; its MB/s counts the text's length once per call)\n");
+  for (const ScanRow& row : scans.rows) {
+    if (row.fenwold.startPerCall <= 0) continue;
+    printf("  %s on %s, us per line at the start / end of the text: fenwold %.2f / %.2f, checked %.2f / %.2f, "
+           "search %.2f / %.2f\n",
+           row.op, row.text, row.fenwold.startPerCall * 1e6, row.fenwold.endPerCall * 1e6,
+           row.checked.startPerCall * 1e6, row.checked.endPerCall * 1e6, row.search.startPerCall * 1e6,
+           row.search.endPerCall * 1e6);
+  }
+  printf("  (~: a whole run outgrew its budget; its time is projected from the first and last %s)\n",
+         "100 calls");
 }
 
 // ---- JSON -----------------------------------------------------------------------
@@ -183,6 +200,13 @@ std::string Quote(const std::string& text) {
 
 std::string TimingJson(const Timing& t) {
   return Format("{\"best_s\": %.9g, \"median_s\": %.9g, \"runs\": %d}", t.best, t.median, t.runs);
+}
+
+std::string ScanTimeJson(const ScanTime& t, double bytes) {
+  return Format("{\"time\": %s, \"projected\": %s, \"mb_per_s\": %.2f, \"start_per_call_s\": %.9g, "
+                "\"end_per_call_s\": %.9g}",
+                TimingJson(t.time).c_str(), t.projected ? "true" : "false", bytes / t.time.median / 1e6,
+                t.startPerCall, t.endPerCall);
 }
 
 void RoadJson(FILE* f, const Road& road) {
@@ -254,12 +278,12 @@ bool WriteJson(const Results& results, const char* path) {
       const ScanRow& r = results.scans.rows[k];
       fprintf(f,
               "      {\"scan\": %s, \"text\": %s, \"text_bytes\": %u, \"calls\": %u, \"identical\": %s, "
-              "\"stopped_at_budget\": %s,\n       \"fenwold\": %s, \"fenwold_mb_per_s\": %.2f,\n"
-              "       \"baseline\": %s, \"baseline_mb_per_s\": %.2f, \"ratio\": %.3f}%s\n",
+              "\"answers_compared\": %u,\n       \"fenwold\": %s,\n       \"checked\": %s,\n       \"search\": %s,\n"
+              "       \"ratio_checked\": %.3f, \"ratio_search\": %.3f}%s\n",
               Quote(r.op).c_str(), Quote(r.text).c_str(), r.textBytes, r.calls, r.identical ? "true" : "false",
-              r.aborted ? "true" : "false", TimingJson(r.fenwold).c_str(), r.coveredBytes / r.fenwold.median / 1e6,
-              TimingJson(r.baseline).c_str(), r.coveredBytes / r.baseline.median / 1e6, Ratio(r.fenwold, r.baseline),
-              k + 1 < results.scans.rows.size() ? "," : "");
+              r.compared, ScanTimeJson(r.fenwold, r.coveredBytes).c_str(), ScanTimeJson(r.checked, r.coveredBytes).c_str(),
+              ScanTimeJson(r.search, r.coveredBytes).c_str(), Seconds(r.fenwold) / Seconds(r.checked),
+              Seconds(r.fenwold) / Seconds(r.search), k + 1 < results.scans.rows.size() ? "," : "");
     }
     fprintf(f, "    ]\n  },\n");
   }

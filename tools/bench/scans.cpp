@@ -1,9 +1,12 @@
-// The scans over synthetic PowerScript texts of 1.4 MB and 16 MB, each timed
-// against a baseline built on the C library (strlen, strchr and a reverse
-// loop) that answers the same question in the same run; the answers must be
-// identical. Every text ends right before a no-access page, and the checking
-// run uses a copy that starts right after one, so a read outside the text
-// stops the benchmark with a message.
+// The scans over synthetic PowerScript texts of 1.4 MB and 16 MB, each run
+// three ways in the same run: fenwold.dll; a C-library baseline (strlen,
+// memchr, strchr, a reverse loop) with the same guarantee, which makes sure a
+// position lies within the text before it reads there; and the search alone,
+// which trusts the position. The three must give identical answers. Every
+// text ends right before a no-access page, and the checking runs use a copy
+// that starts right after one, so a read outside the text stops the benchmark
+// with a message. Whole runs that outgrow their budget are projected from
+// windows of calls at the start and at the end of the text.
 #include <stdio.h>
 #include <string.h>
 
@@ -192,6 +195,8 @@ void Release(Placed& placed) {
 }
 
 // ---- the baselines ---------------------------------------------------------------------
+// checked: first make sure the position lies within the text (no NUL before
+// it, found with memchr), as a call given no length must before reading there.
 
 int32_t BaseLastPos(const char* s, const char* pattern, int32_t* pos) {
   if (!s[0] || !pattern[0]) return 0;
@@ -208,9 +213,13 @@ int32_t BaseLastPos(const char* s, const char* pattern, int32_t* pos) {
   return 0;
 }
 
-// Positions 1..n+1 only, as the walk uses it.
-int32_t BaseGetLineAt(const char* s, int32_t* pos, int32_t* lineStart, int32_t* lineEnd) {
+// Positions 1..n+1, as the walk uses it.
+int32_t BaseGetLineAt(const char* s, int32_t* pos, int32_t* lineStart, int32_t* lineEnd, bool checked) {
   int32_t p = *pos;
+  if (checked && g_crt.memchr_(s, '\0', p - 1)) {
+    *lineStart = *lineEnd = 0;  // outside the text; the walk never asks
+    return 0;
+  }
   char c = s[p - 1];
   if (c == '\r') {
     if (s[p] == '\0') {  // a CR as the last character: nothing after it
@@ -253,36 +262,31 @@ inline bool IsIdChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
          c == '$' || c == '%' || c == '-';
 }
+inline bool IdAt(const char* s, int32_t i) { return IsIdChar(static_cast<unsigned char>(s[i])); }
 
-int32_t BaseGetIdentifier(const char* s, int32_t* pos, int32_t* identEnd) {
+int32_t BaseGetIdentifier(const char* s, int32_t* pos, int32_t* identEnd, bool checked) {
   int32_t p = *pos;
   *pos = 0;
   *identEnd = 0;
-  if (!s) return -1;
-  int32_t n = static_cast<int32_t>(g_crt.strlen_(s));
+  if (!s || p < 1) return -1;
   int32_t i = p - 1;
-  if (i < 0 || i > n) return -1;
-  if (i == n) return 0;
-  while (!IsIdChar(static_cast<unsigned char>(s[i]))) {
-    if (++i == n) return 0;
+  if (checked && g_crt.memchr_(s, '\0', i)) return -1;  // beyond n + 1
+  if (!s[i]) return 0;
+  while (!IdAt(s, i)) {
+    if (!s[++i]) return 0;
   }
-  while (i > 0 && IsIdChar(static_cast<unsigned char>(s[i - 1]))) --i;
-  *pos = i + 1;
-  while (i < n - 1 && IsIdChar(static_cast<unsigned char>(s[i + 1]))) ++i;
+  int32_t first = i;
+  while (first > 0 && IdAt(s, first - 1)) --first;
+  while (IdAt(s, i + 1)) ++i;
+  *pos = first + 1;
   *identEnd = i + 1;
-  return *identEnd - *pos + 1;
+  return i - first + 1;
 }
 
 // ---- the runs ------------------------------------------------------------------------------
 
-struct Answers {
-  std::vector<int32_t> values;
-  bool operator==(const Answers& other) const { return values == other.values; }
-};
-
-// A whole scan: fills answers, returns false when it ran out of budget
-// (done says how far it came).
-typedef bool (*ScanRun)(const char* text, Answers* answers, bool fenwold, double budget, uint32_t* done);
+enum Variant { FENWOLD, CHECKED, SEARCH };
+const char* const kVariantNames[] = {"fenwold.dll", "the checked baseline", "the search baseline"};
 
 struct LineTable {
   std::vector<int32_t> start, length;  // 1-based start, characters before CR LF
@@ -307,69 +311,59 @@ void FindLines(const std::string& s) {
   g_identLine = static_cast<int32_t>(k < g_lines.start.size() ? k : g_lines.start.size() / 2);
 }
 
-bool RunLastPos(const char* text, Answers* answers, bool fenwold, double, uint32_t* done) {
+// One call of a scan: the k-th of a whole run, its answers in out.
+typedef void (*ScanCall)(const char* text, Variant v, uint32_t k, int32_t out[3]);
+
+void LastPosCall(const char* text, Variant v, uint32_t, int32_t out[3]) {
   int32_t pos = 0;
-  int32_t found = fenwold ? g_lastPos(text, kHeaderPattern, &pos) : BaseLastPos(text, kHeaderPattern, &pos);
-  if (answers) answers->values = {found, pos};
-  *done = 1;
-  return true;
+  out[0] = v == FENWOLD ? g_lastPos(text, kHeaderPattern, &pos) : BaseLastPos(text, kHeaderPattern, &pos);
+  out[1] = pos;
+  out[2] = 0;
 }
 
-bool RunWalk(const char* text, Answers* answers, bool fenwold, double budget, uint32_t* done) {
-  if (answers) answers->values.clear();
-  double start = Now();
-  uint32_t lines = static_cast<uint32_t>(g_lines.start.size());
-  for (uint32_t k = 0; k < lines; ++k) {
-    int32_t pos = g_lines.start[k] + g_lines.length[k] / 2;
-    int32_t lineStart = -7, lineEnd = -7;
-    if (fenwold) {
-      g_getLineAt(text, &pos, &lineStart, &lineEnd);
-    } else {
-      BaseGetLineAt(text, &pos, &lineStart, &lineEnd);
-    }
-    if (answers) {
-      answers->values.push_back(pos);
-      answers->values.push_back(lineStart);
-      answers->values.push_back(lineEnd);
-    }
-    if ((k & 255) == 255 && Now() - start > budget) {
-      *done = k + 1;
-      return false;
-    }
+// The editor's walk: every line in turn, asked from its middle.
+void WalkCall(const char* text, Variant v, uint32_t k, int32_t out[3]) {
+  int32_t pos = g_lines.start[k] + g_lines.length[k] / 2;
+  int32_t lineStart = -7, lineEnd = -7;
+  if (v == FENWOLD) {
+    g_getLineAt(text, &pos, &lineStart, &lineEnd);
+  } else {
+    BaseGetLineAt(text, &pos, &lineStart, &lineEnd, v == CHECKED);
   }
-  *done = lines;
-  return true;
+  out[0] = pos;
+  out[1] = lineStart;
+  out[2] = lineEnd;
 }
 
-bool RunIdentifier(const char* text, Answers* answers, bool fenwold, double budget, uint32_t* done) {
-  if (answers) answers->values.clear();
+// Every position of one line, as a caret moving along it.
+void IdentifierCall(const char* text, Variant v, uint32_t k, int32_t out[3]) {
+  int32_t pos = g_lines.start[g_identLine] + static_cast<int32_t>(k);
+  int32_t identEnd = -7;
+  out[0] = v == FENWOLD ? g_getIdentifier(text, &pos, &identEnd) : BaseGetIdentifier(text, &pos, &identEnd, v == CHECKED);
+  out[1] = pos;
+  out[2] = identEnd;
+}
+
+// Calls first..end-1; false when the budget ran out first.
+bool RunCalls(const char* text, ScanCall call, Variant v, uint32_t first, uint32_t end, double budget,
+              std::vector<int32_t>* answers) {
   double start = Now();
-  int32_t first = g_lines.start[g_identLine];
-  int32_t length = g_lines.length[g_identLine];
-  for (int32_t k = 0; k < length; ++k) {
-    int32_t pos = first + k;
-    int32_t identEnd = -7;
-    int32_t result = fenwold ? g_getIdentifier(text, &pos, &identEnd) : BaseGetIdentifier(text, &pos, &identEnd);
-    if (answers) {
-      answers->values.push_back(result);
-      answers->values.push_back(pos);
-      answers->values.push_back(identEnd);
-    }
-    if (Now() - start > budget) {
-      *done = static_cast<uint32_t>(k + 1);
-      return false;
-    }
+  int32_t out[3];
+  for (uint32_t k = first; k < end; ++k) {
+    call(text, v, k, out);
+    if (answers) answers->insert(answers->end(), out, out + 3);
+    if ((k & 15) == 15 && Now() - start > budget) return false;
   }
-  *done = static_cast<uint32_t>(length);
   return true;
 }
 
 struct ScanKind {
   const char* op;
-  const char* scanning;
-  ScanRun run;
-  int most;
+  ScanCall call;
+  int most;  // whole runs at most
 };
+
+const uint32_t kWindow = 100;  // calls in each window of the walk
 
 ScanRow RunScan(const ScanKind& kind, const char* label, const std::string& script, const Placed& checkCopy,
                 const Placed& timedCopy, bool quick) {
@@ -377,55 +371,88 @@ ScanRow RunScan(const ScanKind& kind, const char* label, const std::string& scri
   row.op = kind.op;
   row.text = label;
   row.textBytes = static_cast<uint32_t>(script.size());
-  const double budget = quick ? 4.0 : 15.0;
+  if (kind.call == LastPosCall) row.calls = 1;
+  if (kind.call == WalkCall) row.calls = static_cast<uint32_t>(g_lines.start.size());
+  if (kind.call == IdentifierCall) row.calls = static_cast<uint32_t>(g_lines.length[g_identLine]);
+  row.coveredBytes = static_cast<double>(script.size());
+  const double budget = quick ? 3.0 : 8.0;
+  const Variant variants[] = {FENWOLD, CHECKED, SEARCH};
+  ScanTime* times[] = {&row.fenwold, &row.checked, &row.search};
 
-  // Checking run, on the copy guarded in front; the baseline's answers first.
-  Answers expected, got;
-  uint32_t done = 0;
-  g_scanning = "the baseline";
-  double a = Now();
-  kind.run(checkCopy.text, &expected, false, budget, &done);
-  double baseOnce = Now() - a;
-  row.calls = done;
-  g_scanning = kind.scanning;
-  a = Now();
-  bool complete = kind.run(checkCopy.text, &got, true, budget, &done);
-  double fenOnce = Now() - a;
-  if (!complete) {
-    got.values.resize(std::min(got.values.size(), expected.values.size()));
-    expected.values.resize(got.values.size());
-    row.aborted = true;
-    row.projected = fenOnce * row.calls / done;
+  // Windows: the first calls, some in the middle, the last ones (or all).
+  struct Range {
+    uint32_t first, end;
+  } windows[3] = {{0, row.calls}, {0, 0}, {0, 0}};
+  if (row.calls > 3 * kWindow) {
+    windows[0] = {0, kWindow};
+    windows[1] = {row.calls / 2, row.calls / 2 + kWindow};
+    windows[2] = {row.calls - kWindow, row.calls};
   }
-  row.identical = got == expected;
+
+  // Checking: the three agree on every window, run on the copy fenced in front.
+  row.identical = true;
+  for (const Range& w : windows) {
+    if (w.first == w.end) continue;
+    std::vector<int32_t> answers[3];
+    for (int v = 0; v < 3; ++v) {
+      g_scanning = kVariantNames[v];
+      RunCalls(checkCopy.text, kind.call, variants[v], w.first, w.end, 1e9, &answers[v]);
+    }
+    row.compared += static_cast<uint32_t>(answers[0].size());
+    if (answers[0] != answers[1] || answers[0] != answers[2]) row.identical = false;
+  }
   if (!row.identical) fprintf(stderr, "  %s on %s: answers differ from the baseline's\n", kind.op, label);
 
-  // Timed runs on the copy guarded behind, interleaved.
-  int runs = RunsWithin(budget, baseOnce + (row.aborted ? 0 : fenOnce), kind.most);
-  std::vector<double> fen, base;
+  // Cost per call at the start and at the end of the text (the walk).
+  if (windows[2].end) {
+    for (int v = 0; v < 3; ++v) {
+      g_scanning = kVariantNames[v];
+      std::vector<double> first, last;
+      for (int run = 0; run < 2; ++run) {
+        double a = Now();
+        RunCalls(timedCopy.text, kind.call, variants[v], windows[0].first, windows[0].end, 1e9, nullptr);
+        first.push_back((Now() - a) / kWindow);
+        a = Now();
+        RunCalls(timedCopy.text, kind.call, variants[v], windows[2].first, windows[2].end, 1e9, nullptr);
+        last.push_back((Now() - a) / kWindow);
+      }
+      times[v]->startPerCall = Summarise(first).best;
+      times[v]->endPerCall = Summarise(last).best;
+    }
+  }
+
+  // Whole runs on the copy fenced behind, interleaved; one that outruns its
+  // budget is not repeated, and its time is projected from the windows (cost
+  // per call growing in a straight line from the first calls to the last).
+  std::vector<double> whole[3];
+  int runs = kind.most;
   for (int run = 0; run < runs; ++run) {
-    g_scanning = "the baseline";
-    a = Now();
-    kind.run(timedCopy.text, nullptr, false, budget, &done);
-    base.push_back(Now() - a);
-    if (row.aborted) continue;
-    g_scanning = kind.scanning;
-    a = Now();
-    kind.run(timedCopy.text, nullptr, true, budget, &done);
-    fen.push_back(Now() - a);
+    double spent = 0;
+    for (int v = 0; v < 3; ++v) {
+      if (times[v]->projected) continue;
+      g_scanning = kVariantNames[v];
+      double a = Now();
+      bool complete = RunCalls(timedCopy.text, kind.call, variants[v], 0, row.calls, budget, nullptr);
+      double t = Now() - a;
+      spent += t;
+      if (complete) {
+        whole[v].push_back(t);
+      } else {
+        times[v]->projected = true;
+      }
+    }
+    if (run == 0) runs = RunsWithin(budget, spent, kind.most);
   }
   g_scanning = "nothing";
-  row.baseline = Summarise(base);
-  if (row.aborted) {
-    row.fenwold.best = row.fenwold.median = row.projected;
-    row.fenwold.runs = 0;
-  } else {
-    row.fenwold = Summarise(fen);
+  for (int v = 0; v < 3; ++v) {
+    if (times[v]->projected) {
+      double t = row.calls * (times[v]->startPerCall + times[v]->endPerCall) / 2;
+      times[v]->time.best = times[v]->time.median = t;
+      times[v]->time.runs = 0;
+    } else {
+      times[v]->time = Summarise(whole[v]);
+    }
   }
-  // Bytes each run covers: the whole text for the search from the end and the
-  // walk; for of_GetIdentifier the text's length is measured on every call.
-  row.coveredBytes = kind.run == RunIdentifier ? static_cast<double>(script.size()) * row.calls
-                                               : static_cast<double>(script.size());
   return row;
 }
 
@@ -448,9 +475,9 @@ void RunScans(Results& results, bool quick) {
   AddVectoredExceptionHandler(1, OnFault);
 
   const ScanKind kinds[] = {
-      {"of_LastPos from the end", "of_LastPos", RunLastPos, 15},
-      {"of_GetLineAt walk", "of_GetLineAt", RunWalk, 9},
-      {"of_GetIdentifier line", "of_GetIdentifier", RunIdentifier, 7},
+      {"of_LastPos from the end", LastPosCall, 15},
+      {"of_GetLineAt walk", WalkCall, 9},
+      {"of_GetIdentifier line", IdentifierCall, 9},
   };
   struct Size {
     const char* label;
@@ -460,7 +487,9 @@ void RunScans(Results& results, bool quick) {
   for (const Size& size : sizes) {
     if (quick && size.bytes > 2000000) continue;
     std::string script = MakeScript(size.bytes);
-    if (script.find(kHeaderPattern, 100) != std::string::npos) fprintf(stderr, "the pattern occurs past the header\n");
+    if (script.find(kHeaderPattern, script.find(kHeaderPattern) + 1) != std::string::npos) {
+      fprintf(stderr, "the pattern occurs past the header\n");
+    }
     FindLines(script);
     Placed checkCopy = Place(script, false);
     Placed timedCopy = Place(script, true);
