@@ -2,7 +2,7 @@
 # Builds everything and runs the benchmark under wine: the collecting roads and
 # the scans, timed against their floors. Prints a table and writes the same
 # figures to build/bench.json (and to FILE with --json FILE).
-#   ./bench.sh [--json FILE] [--quick]
+#   ./bench.sh [--json FILE] [--quick] [--only roads|scans]
 # The local zone is TZ (Europe/Berlin when unset, a zone with daylight-saving time).
 source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
 
@@ -12,7 +12,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --json) json_copy="$(realpath -m "$2")"; shift 2 ;;
     --quick) bench_args+=(--quick); shift ;;
-    *) echo "usage: $0 [--json FILE] [--quick]" >&2; exit 2 ;;
+    --only) bench_args+=(--only "$2"); shift 2 ;;
+    *) echo "usage: $0 [--json FILE] [--quick] [--only roads|scans]" >&2; exit 2 ;;
   esac
 done
 

@@ -182,6 +182,7 @@ struct Results {
 
 // ---- the parts ----------------------------------------------------------------
 
+void NameRoads(Results& results);
 void RunRoads(Results& results, bool quick);
 void RunScans(Results& results, bool quick);
 void PrintReport(const Results& results);

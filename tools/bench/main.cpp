@@ -1,7 +1,8 @@
 // tarnwick_bench: loads tarnwick.dll, the ORCA stand-in pborc70.dll and
 // fenwold.dll by name, as a host does, and times the collecting roads and the
 // scans against their floors. Run by bench.sh from the build's bin folder:
-//   tarnwick_bench.exe [--quick] [--json FILE] [--cpu TEXT] [--nproc N] [--zone TZ] [--wine TEXT]
+//   tarnwick_bench.exe [--quick] [--only roads|scans] [--json FILE] [--cpu TEXT] [--nproc N] [--zone TZ]
+//                      [--wine TEXT]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,11 +49,14 @@ int main(int argc, char** argv) {
 
   Results results;
   const char* json = "bench.json";
+  const char* only = "";
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
     if (strcmp(arg, "--quick") == 0) {
       results.quick = true;
+    } else if (strcmp(arg, "--only") == 0) {
+      only = value, ++i;
     } else if (strcmp(arg, "--json") == 0) {
       json = value, ++i;
     } else if (strcmp(arg, "--cpu") == 0) {
@@ -92,8 +96,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RunRoads(results, results.quick);
-  RunScans(results, results.quick);
+  NameRoads(results);
+  if (strcmp(only, "scans") != 0) {
+    RunRoads(results, results.quick);
+  } else {
+    results.directory.missing = results.compile.missing = "left out (--only scans)";
+  }
+  if (strcmp(only, "roads") != 0) {
+    RunScans(results, results.quick);
+  } else {
+    results.scans.missing = "left out (--only roads)";
+  }
   results.seconds = Now() - started;
 
   PrintReport(results);

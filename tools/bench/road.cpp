@@ -493,11 +493,14 @@ void RunRoad(Road& road, const Kind& kind, BenchSession& session, bool quick) {
 
 }  // namespace
 
-void RunRoads(Results& results, bool quick) {
+void NameRoads(Results& results) {
   results.directory.key = "directory";
   results.directory.title = "Collecting road: directory lines (ORCA_LibraryDirectory, ORCA_ReturnTheData)";
   results.compile.key = "compile";
   results.compile.title = "Collecting road: compile messages (ORCA_CompileEntryRegenerate, CompileEntryErrors)";
+}
+
+void RunRoads(Results& results, bool quick) {
 
   g_libraryDirectory = Export<DirectoryOp>(g_modules.bridge, "ORCA_LibraryDirectory");
   g_regenerate = Export<RegenerateOp>(g_modules.bridge, "ORCA_CompileEntryRegenerate");
