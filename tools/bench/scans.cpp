@@ -408,7 +408,7 @@ ScanRow RunScan(const ScanKind& kind, const char* label, const std::string& scri
     for (int v = 0; v < 3; ++v) {
       g_scanning = kVariantNames[v];
       std::vector<double> first, last;
-      for (int run = 0; run < 2; ++run) {
+      for (int run = 0; run < 3; ++run) {
         double a = Now();
         RunCalls(timedCopy.text, kind.call, variants[v], windows[0].first, windows[0].end, 1e9, nullptr);
         first.push_back((Now() - a) / kWindow);
