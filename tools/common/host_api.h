@@ -108,4 +108,15 @@ inline std::string VisibleText(const char* text, size_t n, const char* indent) {
   return out;
 }
 
+// Appends a whole file's bytes to content; false when it cannot be opened.
+inline bool ReadFileBytes(const std::string& path, std::string* content) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);
+  fclose(file);
+  return true;
+}
+
 #endif

@@ -83,16 +83,6 @@ void ExpectSuccess(Demo* demo) {
   }
 }
 
-bool ReadFileBytes(const char* path, std::string* content) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);
-  fclose(file);
-  return true;
-}
-
 // The 1-based position of column on line (both 1-based) of a CR LF text.
 int32_t PositionOf(const std::string& text, int32_t line, int32_t column) {
   size_t at = 0;

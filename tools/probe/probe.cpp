@@ -347,16 +347,6 @@ std::string Shown(const std::vector<std::string>& words, size_t from, size_t cou
 
 std::string Word(const std::vector<std::string>& words, size_t i) { return i < words.size() ? words[i] : ""; }
 
-bool ReadFileBytes(const std::string& path, std::string* content) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);
-  fclose(file);
-  return true;
-}
-
 bool WriteFileBytes(const std::string& path, const std::string& content) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
