@@ -48,15 +48,20 @@ bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve) {
   if (reserve <= buffer->capacity - buffer->used) return true;
   uint32_t needed = buffer->used + reserve;
   if (needed < buffer->used) return false;  // beyond 32 bits
-  // The smallest block that will do: capacity + COLLECT_GROWTH, or the line's need.
+  // The smallest block that will do: capacity + COLLECT_GROWTH, or exactly
+  // the line's need when that is more.
   uint32_t least = buffer->capacity + COLLECT_GROWTH;
-  if (least < buffer->capacity || needed > least) least = needed;
-  // Growing by half keeps the copying proportional to the text: with a fixed
-  // step, n bytes of lines would copy about n * n / 20000 bytes.
-  uint32_t step = buffer->capacity / 2;
-  if (step < COLLECT_GROWTH) step = COLLECT_GROWTH;
-  uint32_t size = buffer->capacity + step;
-  if (size < buffer->capacity || size < least) size = least;
+  bool exact = least < buffer->capacity || needed > least;
+  if (exact) least = needed;
+  // Otherwise the block grows by half, at least COLLECT_GROWTH, which keeps the
+  // copying proportional to the text: with a fixed step, n bytes of lines
+  // would copy about n * n / 20000 bytes.
+  uint32_t size = least;
+  if (!exact) {
+    uint32_t step = buffer->capacity / 2;
+    if (step < COLLECT_GROWTH) step = COLLECT_GROWTH;
+    if (buffer->capacity + step > least) size = buffer->capacity + step;
+  }
 
   HGLOBAL memory;
   char* text = static_cast<char*>(ObtainBlock(size, &memory));

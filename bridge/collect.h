@@ -31,9 +31,10 @@ void* ObtainBlock(SIZE_T size, HGLOBAL* handle);
 // is then 0).
 CollectBuffer* CollectBufferCreate(BridgeSession* session);
 
-// The growth step: afterwards capacity - used >= reserve. The block grows by
-// half its size and at least COLLECT_GROWTH bytes (more when the line needs
-// more), so a long listing moves its text a few dozen times, not once every
+// The growth step: afterwards capacity - used >= reserve. A line that needs
+// more than capacity + COLLECT_GROWTH gets a block of exactly used + reserve;
+// otherwise the block grows by half its size and at least COLLECT_GROWTH
+// bytes, so a long listing moves its text a few dozen times, not once every
 // 10000 bytes. False when no larger block can be obtained; the text is then
 // unchanged.
 bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve);

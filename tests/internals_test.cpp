@@ -92,6 +92,11 @@ TEST_F(GrowthTest, LaterGrowthsAddHalfTheBlockAndALongLineStillGetsItsNeed) {
     EXPECT_TRUE(AllZeroAfterText());
   }
   uint32_t used = buffer->used;
+  // 101250 bytes with 67400 used: a line of 45000 needs more than one step of
+  // 10000 but less than half the block, and gets exactly its need.
+  ASSERT_TRUE(CollectBufferReserve(buffer, 45000));
+  EXPECT_EQ(buffer->capacity, used + 45000);
+  used = buffer->used;
   ASSERT_TRUE(CollectBufferReserve(buffer, 120000)) << "more than half the block";
   EXPECT_EQ(buffer->capacity, used + 120000);
   EXPECT_EQ(std::string(buffer->text), std::string(used, 'a'));

@@ -258,7 +258,9 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
                        std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + "\t" +
                        std::to_string(i * 1000 - 700000) + "\t" + comment + "\r\n";
     uint32_t reserve = static_cast<uint32_t>(48 + names.back().size() + comment.size());
-    if (reserve > capacity - used) capacity = std::max(capacity + std::max(10000u, capacity / 2), used + reserve);
+    if (reserve > capacity - used) {
+      capacity = used + reserve > capacity + 10000 ? used + reserve : capacity + std::max(10000u, capacity / 2);
+    }
     used += static_cast<uint32_t>(line.size());
     expected += line;
   }
