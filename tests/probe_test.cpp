@@ -514,10 +514,16 @@ TEST_F(ProbeTest, ExportAllRefusesEntryNamesThatAreNotPlainFileNames) {
       {"tab\x01", "FAILED tab\\x01 (Function): refused: the name holds the control character 0x01"},
       {"trail.", "FAILED trail. (Function): refused: the name ends in a dot or a space"},
       {"up*", "FAILED up* (Function): refused: the name holds the character '*'"},
+      // A TAB or CR LF in a name: the directory line still parses, the name is refused.
+      {"tab\tname", "FAILED tab\xE2\x86\x92name (Function): refused: the name holds the control character 0x09"},
+      {"cr%0D%0Alf", "FAILED cr\\r\\n\nlf (Function): refused: the name holds the control character 0x0D"},
+      {"COM0", "FAILED COM0 (Function): refused: the name is the device name COM0"},
+      {"lpt\xB9.txt", "FAILED lpt\\xB9.txt (Function): refused: the name is the device name lpt\xB9"},
   };
   std::string library = "ORCA stand-in library 1\ncomment Hostile names\n";
   std::string body = "|global type x from function_object\n|end type\nend\n";
-  library += "entry Function 1709802307 f_ok\n" + body;
+  // A comment with a line break in it, which the directory line carries as it is.
+  library += "entry Function 1709802307 f_ok\ncomment first line%0D%0Asecond line\n" + body;
   for (const Case& c : cases) library += std::string("entry Function 1709802307 ") + c.stored + "\n" + body;
   library += "entry Function 1709802307 " + std::string(201, 'x') + "\n" + body;
   Write("hostile.pbl", library);
@@ -562,7 +568,7 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAn
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; nothing was imported.\n"), std::string::npos);
-  EXPECT_NE(run.output.find("\nimported 0, skipped 1, failed 2\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1\n"), std::string::npos) << run.output;
   EXPECT_EQ(Probe({"directory", "new.pbl"}).output.find("text received"), std::string::npos);
 }
 

@@ -377,7 +377,8 @@ void RunCheckOuts(Probe* probe, const Words& w) {
 
 void RunExport(Probe* probe, const Words& w) {
   int32_t size = probe->options->exportSize;
-  std::string buffer = Space(static_cast<size_t>(size - 1));
+  // size bytes for ORCA and a spare NUL, so a text that fills them still ends.
+  std::string buffer = Space(static_cast<size_t>(size));
   int32_t result = 0;
   if (!Call(probe, "ORCA_LibraryEntryExport", &result, w[1].c_str(), w[2].c_str(), w[3].c_str(), &buffer[0], size))
     return;
@@ -548,7 +549,9 @@ bool IsPlainFileName(const std::string& name, std::string* why) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   bool device = false;
   for (const char* known : kDevices) device = device || EqualsIgnoringCase(base, known);
-  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9' &&
+  // COM0-9 and LPT0-9, and with the superscript digits 1, 2 and 3 of code page 1252.
+  unsigned char digit = base.size() == 4 ? static_cast<unsigned char>(base[3]) : 0;
+  if (((digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3) &&
       (EqualsIgnoringCase(base.substr(0, 3), "COM") || EqualsIgnoringCase(base.substr(0, 3), "LPT")))
     device = true;
   if (device) {
@@ -567,28 +570,90 @@ struct Listed {
   std::string comment;
 };
 
-// Splits the directory text into its lines; false for a line that does not
-// have the five fields, with that line in bad.
+// True if a directory line starts at text[at]: a type name the bridge writes, then a TAB.
+bool StartsDirectoryLine(const std::string& text, size_t at) {
+  size_t tab = text.find('\t', at);
+  if (tab == std::string::npos) return false;
+  std::string type = text.substr(at, tab - at);
+  return ExtensionOf(type) != nullptr || type == "Unknown";
+}
+
+// Digits from at; their count (0: none).
+size_t DigitsAt(const std::string& text, size_t at) {
+  size_t n = 0;
+  while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9') ++n;
+  return n;
+}
+
+// Matches TAB stamp TAB size TAB at text[at], the stamp in the directory form
+// M/D/YYYY H:M:S (or empty, for a stamp before 1970). On a match, the stamp,
+// the size and where the comment starts.
+bool StampAndSizeAt(const std::string& text, size_t at, std::string* stamp, int32_t* size, size_t* comment) {
+  if (text[at] != '\t') return false;
+  size_t p = at + 1;
+  static const char kSeparators[] = "// ::";  // after month, day, year, hour, minute; none after second
+  size_t first = p;
+  if (p < text.size() && text[p] != '\t') {
+    for (int field = 0; field < 6; ++field) {
+      size_t n = DigitsAt(text, p);
+      if (n == 0) return false;
+      p += n;
+      if (field < 5) {
+        if (p >= text.size() || text[p] != kSeparators[field]) return false;
+        ++p;
+      }
+    }
+  }
+  if (p >= text.size() || text[p] != '\t') return false;
+  std::string stampText = text.substr(first, p - first);
+  size_t sizeStart = ++p;
+  if (p < text.size() && text[p] == '-') ++p;
+  size_t n = DigitsAt(text, p);
+  if (n == 0 || p + n >= text.size() || text[p + n] != '\t') return false;
+  if (!ParseInteger(text.substr(sizeStart, p + n - sizeStart).c_str(), size)) return false;
+  *stamp = stampText;
+  *comment = p + n + 1;
+  return true;
+}
+
+// Splits the directory text into its entries; false for text that does not
+// have the five fields, with that line in bad. Names and comments come from
+// the library and may themselves hold TABs or CR LF: a line starts only where a
+// type name and a TAB begin a line, and the name ends at the first TAB that a
+// time stamp and a size follow.
 bool ParseDirectory(const std::string& text, std::vector<Listed>* entries, std::string* bad) {
+  std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find("\r\n", at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? text.size() : end + 2;
-    std::vector<std::string> fields;
-    size_t from = 0;
-    for (int i = 0; i < 4; ++i) {
-      size_t tab = line.find('\t', from);
-      if (tab == std::string::npos) break;
-      fields.push_back(line.substr(from, tab - from));
-      from = tab + 1;
+    if (end == std::string::npos) end = text.size();
+    if (lines.empty() || StartsDirectoryLine(text, at)) {
+      lines.push_back(text.substr(at, end - at));
+    } else {
+      lines.back() += "\r\n" + text.substr(at, end - at);
     }
-    int32_t size = 0;
-    if (fields.size() != 4 || !ParseInteger(fields[3].c_str(), &size) || size < 0) {
+    at = end + 2;
+  }
+  for (const std::string& line : lines) {
+    size_t typeEnd = line.find('\t');
+    bool parsed = false;
+    if (typeEnd != std::string::npos && StartsDirectoryLine(line, 0)) {
+      for (size_t tab = line.find('\t', typeEnd + 1); tab != std::string::npos; tab = line.find('\t', tab + 1)) {
+        std::string stamp;
+        int32_t size = 0;
+        size_t comment = 0;
+        if (StampAndSizeAt(line, tab, &stamp, &size, &comment) && size >= 0) {
+          entries->push_back({line.substr(0, typeEnd), line.substr(typeEnd + 1, tab - typeEnd - 1), stamp, size,
+                              line.substr(comment)});
+          parsed = true;
+          break;
+        }
+      }
+    }
+    if (!parsed) {
       *bad = line;
       return false;
     }
-    entries->push_back({fields[0], fields[1], fields[2], size, line.substr(from)});
   }
   return true;
 }
@@ -877,7 +942,8 @@ void RunImportAll(Probe* probe, const Words& w) {
     probe->summary = Format("imported %ld, skipped %d, failed 0", static_cast<long>(count), skipped);
   } else {
     Print("FAILED: " + orca);
-    probe->summary = Format("imported 0, skipped %d, failed %ld", skipped, static_cast<long>(count));
+    // ORCA reports one result for the whole list: which entries it kept is its to say.
+    probe->summary = Format("the import list failed: %ld entries, skipped %d", static_cast<long>(count), skipped);
   }
   probe->session.lastResult = lastResult;
 }
