@@ -12,10 +12,12 @@ function(package_dist_target)
   set(archive ${CMAKE_BINARY_DIR}/package/${PACKAGE_NAME}.zip)
 
   set(programs)
+  set(staged)
   set(targets)
   foreach(target tarnwick fenwold tarnwick_probe)
     if(TARGET ${target})
       list(APPEND programs $<TARGET_FILE:${target}>)
+      list(APPEND staged ${stage}/$<TARGET_FILE_NAME:${target}>)
       list(APPEND targets ${target})
     endif()
   endforeach()
@@ -30,6 +32,8 @@ function(package_dist_target)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
     COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${readme} ${stage}/
+    # Shipped without symbols and debugging sections; the build keeps them.
+    COMMAND ${CMAKE_STRIP} --strip-all ${staged}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/docs ${stage}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${PACKAGE_NAME}
