@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../orca_records.h"
 #include "standin.h"
 
 namespace {
@@ -23,53 +24,17 @@ namespace {
 typedef void(__stdcall* Callback)(const void* record, void* userData);
 
 // The records the entries hand to callbacks or fill, in ORCA's layout.
-struct DirectoryRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t size;
-  const char* name;
-  int32_t type;
-};
-static_assert(sizeof(DirectoryRecord) == 272 && offsetof(DirectoryRecord, type) == 268, "directory record");
-
-struct InformationRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t objectSize;
-  int32_t sourceSize;
-};
-static_assert(sizeof(InformationRecord) == 268 && offsetof(InformationRecord, sourceSize) == 264,
-              "information record");
-
-struct CheckOutRecord {
-  const char* entryName;
-  const char* libraryName;
-  const char* userId;
-  char mode;
-};
-static_assert(offsetof(CheckOutRecord, mode) == 12, "check-out record");
-
-struct CompileErrorRecord {
-  int32_t level;
-  const char* messageNumber;
-  const char* messageText;
-  int32_t column;
-  int32_t line;
-};
-static_assert(sizeof(CompileErrorRecord) == 20, "compile-error record");
+typedef HostDirectoryRecord DirectoryRecord;
+typedef HostInformationRecord InformationRecord;
+typedef HostCheckOutRecord CheckOutRecord;
+typedef HostCompileError CompileErrorRecord;
 
 struct TextRecord {  // a link error and an ancestor: one text
   const char* text;
 };
 static_assert(sizeof(TextRecord) == 4, "text record");
 
-struct ReferenceRecord {
-  const char* libraryName;
-  const char* entryName;
-  int32_t type;
-  int32_t kind;
-};
-static_assert(sizeof(ReferenceRecord) == 16, "reference record");
+typedef HostReference ReferenceRecord;
 
 const char* const kTypeNames[] = {"Application", "DataWindow", "Function", "Menu",     "Query",      "Structure",
                                   "UserObject",  "Window",     "Pipeline", "Project", "ProxyObject"};

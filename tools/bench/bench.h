@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orca_records.h"
 #include "orca_standin/standin.h"
 
 // ---- clock ----------------------------------------------------------------
@@ -29,28 +30,18 @@ Timing Summarise(std::vector<double> seconds);
 // How many runs fit a budget, given the time of one: at least 1, at most most.
 int RunsWithin(double budget, double one, int most);
 
+// The next number of a xorshift32 sequence, so every run sees the same inputs.
+inline uint32_t XorShift(uint32_t* state) {
+  *state ^= *state << 13;
+  *state ^= *state >> 17;
+  *state ^= *state << 5;
+  return *state;
+}
+
 // ---- records as ORCA hands them over (the host's declarations) -------------
 
-struct BenchDirectoryRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t size;
-  const char* name;
-  int32_t type;
-};
-static_assert(sizeof(BenchDirectoryRecord) == 272, "directory record");
-static_assert(offsetof(BenchDirectoryRecord, timeStamp) == 256, "directory time stamp");
-static_assert(offsetof(BenchDirectoryRecord, name) == 264, "directory name");
-
-struct BenchCompileRecord {
-  int32_t level;
-  const char* messageNumber;
-  const char* messageText;
-  int32_t column;
-  int32_t line;
-};
-static_assert(sizeof(BenchCompileRecord) == 20, "compile-error record");
-static_assert(offsetof(BenchCompileRecord, line) == 16, "compile-error line");
+typedef HostDirectoryRecord BenchDirectoryRecord;
+typedef HostCompileError BenchCompileRecord;
 
 // The host's session record.
 struct BenchSession {

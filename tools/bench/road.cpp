@@ -20,12 +20,7 @@ const uint32_t kCounts[] = {60, 400, 8000, 100000, 1000000};
 // ---- deterministic inputs ------------------------------------------------------
 
 uint32_t g_seed = 0x2545F491u;
-uint32_t Random() {
-  g_seed ^= g_seed << 13;
-  g_seed ^= g_seed >> 17;
-  g_seed ^= g_seed << 5;
-  return g_seed;
-}
+uint32_t Random() { return XorShift(&g_seed); }
 template <typename T, size_t K>
 const T& Pick(const T (&table)[K]) {
   return table[Random() % K];

@@ -40,12 +40,7 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* info) {
 // ---- the texts ---------------------------------------------------------------------
 
 uint32_t g_seed = 0x9E3779B9u;
-uint32_t Random() {
-  g_seed ^= g_seed << 13;
-  g_seed ^= g_seed >> 17;
-  g_seed ^= g_seed << 5;
-  return g_seed;
-}
+uint32_t Random() { return XorShift(&g_seed); }
 template <typename T, size_t K>
 const T& Pick(const T (&table)[K]) {
   return table[Random() % K];
