@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench.h"
+#include "host_api.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ struct Goal {
   bool holds;
   std::string figure;
 };
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof(buffer), format, args);
-  va_end(args);
-  return buffer;
-}
 
 double PerLine(const Timing& t, uint32_t lines) { return lines ? t.median * 1e9 / lines : 0; }
 double Ratio(const Timing& a, const Timing& b) { return b.median > 0 ? a.median / b.median : 0; }

@@ -103,15 +103,6 @@ struct Probe {
   std::string summary;  // printed after the session is closed
 };
 
-std::string Format(const char* format, ...) {
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The conventional source file extension of each entry type.
