@@ -4,7 +4,7 @@
 # figures to build/bench.json (and to FILE with --json FILE).
 #   ./bench.sh [--json FILE] [--quick] [--only roads|scans]
 # The local zone is TZ (Europe/Berlin when unset, a zone with daylight-saving time).
-source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/tools.sh"
 
 json_copy=""
 bench_args=()

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "orca_records.h"
-#include "orca_standin/standin.h"
+#include "host/host_view.h"
+#include "standin/control.h"
 
 // ---- clock ----------------------------------------------------------------
 
@@ -38,26 +38,9 @@ inline uint32_t XorShift(uint32_t* state) {
   return *state;
 }
 
-// ---- records as ORCA hands them over (the host's declarations) -------------
+// ---- records ------------------------------------------------------------------
 
-typedef HostDirectoryRecord BenchDirectoryRecord;
-typedef HostCompileError BenchCompileRecord;
-
-// The host's session record.
-struct BenchSession {
-  char* errorText;
-  uint32_t sessionHandle;
-  int32_t errorTextSize;
-  int32_t lastResult;
-  uint32_t libraryModule;
-  uint32_t collection;
-};
-static_assert(sizeof(BenchSession) == 24, "session record");
-
-// The bridge's CollectBuffer as far as the benchmark looks into it, to count
-// text-block moves: capacity is its third 32-bit field.
-enum { COLLECT_CAPACITY_FIELD = 2 };
-
+// The host's records and ORCA's are host/host_view.h's.
 typedef void(__stdcall* RecordCallback)(const void* record, void* userData);
 
 // ---- the DLLs ---------------------------------------------------------------
