@@ -22,14 +22,12 @@ bool FollowsOpen(const std::string& line, size_t start) {
          (at == 4 || !IsIdChar(static_cast<unsigned char>(line[at - 5])));
 }
 
-bool IsGlobalFunctionName(const std::string& name) {
-  return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0;
-}
+bool IsGlobalFunctionName(const std::string& name) { return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0; }
 
 }  // namespace
 
 std::vector<Identifier> Identifiers(const std::string& source) {
-  static const char* const kDeclarers[] = {"global", "public", "private", "protected",
+  static const char* const kDeclarers[] = {"global",  "public",   "private",   "protected",
                                            "forward", "function", "subroutine"};
   std::vector<Identifier> identifiers;
   bool inBlockComment = false;

@@ -3,7 +3,7 @@
 // which records the call and answers from the test's script. While a process
 // never scripts the stand-in (never calls Standin_Reset), SampleDispatch
 // (sample_entries.cpp) answers instead, from a small store of library files on
-// disk, so the probe and the demonstration walk a real road and what one
+// disk, so the probe and the demonstration work on real files and what one
 // process changes the next one sees. Library file names are taken as given,
 // relative to the working folder.
 #ifndef STANDIN_DISPATCH_H

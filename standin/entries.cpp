@@ -70,6 +70,8 @@ I __stdcall StandinCheckOutEntry(P s, P e, P a, P b, P u, I t, I f) {
 I __stdcall StandinCheckInEntry(P s, P e, P a, P b, P u, I t, I f) {
   return Record(ORD_CHECK_IN_ENTRY, s, e, a, b, u, t, f);
 }
-I __stdcall StandinListCheckOutEntries(P s, P l, P cb, P ud) { return Record(ORD_LIST_CHECK_OUT_ENTRIES, s, l, cb, ud); }
+I __stdcall StandinListCheckOutEntries(P s, P l, P cb, P ud) {
+  return Record(ORD_LIST_CHECK_OUT_ENTRIES, s, l, cb, ud);
+}
 
 }  // extern "C"

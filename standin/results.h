@@ -9,10 +9,10 @@ enum OrcaResult {
   ORCA_INVALID_PARAMETERS = -1,
   ORCA_DUPLICATE_OPERATION = -2,
   ORCA_OBJECT_NOT_FOUND = -3,
-  ORCA_BAD_LIBRARY_NAME = -4,          // no such file, or not a library
+  ORCA_BAD_LIBRARY_NAME = -4,  // no such file, or not a library
   ORCA_LIBRARY_LIST_NOT_SET = -5,
   ORCA_LIBRARY_NOT_IN_LIST = -6,
-  ORCA_LIBRARY_IO_ERROR = -7,          // a file could not be read or written
+  ORCA_LIBRARY_IO_ERROR = -7,  // a file could not be read or written
   ORCA_OBJECT_EXISTS = -8,
   ORCA_INVALID_NAME = -9,
   ORCA_BUFFER_TOO_SMALL = -10,
@@ -23,7 +23,7 @@ enum OrcaResult {
   ORCA_OBJECT_HAS_NO_REFERENCES = -15,
   ORCA_INVALID_PBD_COUNT = -16,
   ORCA_PBD_CREATE_ERROR = -17,
-  ORCA_CHECK_OUT_ERROR = -18,          // source management: checked out already, or not as check-in needs
+  ORCA_CHECK_OUT_ERROR = -18,  // source management: checked out already, or not as check-in needs
 };
 
 #endif

@@ -18,7 +18,7 @@
 namespace {
 
 // Host field and DLL field at the same offset, of the same size.
-#define SAME_FIELD(Host, hostField, Dll, dllField)                                                      \
+#define SAME_FIELD(Host, hostField, Dll, dllField)                                                     \
   static_assert(offsetof(Host, hostField) == offsetof(Dll, dllField), #Host "." #hostField " offset"); \
   static_assert(sizeof(Host::hostField) == sizeof(Dll::dllField), #Host "." #hostField " size")
 #define SAME_SIZE(Host, Dll) static_assert(sizeof(Host) == sizeof(Dll), #Host " size")
@@ -92,28 +92,48 @@ struct Declared {
   const char* name;
   int32_t argumentBytes;
 };
-#define DECLARED(function) {#function, Arguments<decltype(&function)>::bytes}
+// clang-format off
+#define DECLARED(function) Declared{#function, Arguments<decltype(&function)>::bytes}
+// clang-format on
 
 // Every export as the DLL's own header declares it.
 const Declared kDeclared[] = {
-    DECLARED(ORCA_CheckInEntry),          DECLARED(ORCA_CheckOutEntry),
-    DECLARED(ORCA_CompileEntryImport),    DECLARED(ORCA_CompileEntryImportList),
-    DECLARED(ORCA_CompileEntryRegenerate), DECLARED(ORCA_DynamicLibraryCreate),
-    DECLARED(ORCA_ExecutableCreate),      DECLARED(ORCA_LibraryCommentModify),
-    DECLARED(ORCA_LibraryCommentRetrieve), DECLARED(ORCA_LibraryCreate),
-    DECLARED(ORCA_LibraryDelete),         DECLARED(ORCA_LibraryDirectory),
-    DECLARED(ORCA_LibraryEntryCopy),      DECLARED(ORCA_LibraryEntryDelete),
-    DECLARED(ORCA_LibraryEntryExport),    DECLARED(ORCA_LibraryEntryInformation),
-    DECLARED(ORCA_LibraryEntryMove),      DECLARED(ORCA_ListCheckOutEntries),
-    DECLARED(ORCA_ObjectQueryHierarchy),  DECLARED(ORCA_ObjectQueryReference),
-    DECLARED(ORCA_ReturnTheData),         DECLARED(ORCA_SessionClose),
-    DECLARED(ORCA_SessionGetError),       DECLARED(ORCA_SessionOpen),
-    DECLARED(ORCA_SessionSetCurrentAppl), DECLARED(ORCA_SessionSetLibraryList),
-    DECLARED(CompileEntryErrors),         DECLARED(LibraryCommentRetrieve),
-    DECLARED(LibraryDirectory),           DECLARED(LinkErrors),
-    DECLARED(ListCheckOutEntries),        DECLARED(ObjectQueryHierarchy),
-    DECLARED(ObjectQueryReference),       DECLARED(of_GetIdentifier),
-    DECLARED(of_GetLineAt),               DECLARED(of_IsValidIdChar),
+    DECLARED(ORCA_CheckInEntry),
+    DECLARED(ORCA_CheckOutEntry),
+    DECLARED(ORCA_CompileEntryImport),
+    DECLARED(ORCA_CompileEntryImportList),
+    DECLARED(ORCA_CompileEntryRegenerate),
+    DECLARED(ORCA_DynamicLibraryCreate),
+    DECLARED(ORCA_ExecutableCreate),
+    DECLARED(ORCA_LibraryCommentModify),
+    DECLARED(ORCA_LibraryCommentRetrieve),
+    DECLARED(ORCA_LibraryCreate),
+    DECLARED(ORCA_LibraryDelete),
+    DECLARED(ORCA_LibraryDirectory),
+    DECLARED(ORCA_LibraryEntryCopy),
+    DECLARED(ORCA_LibraryEntryDelete),
+    DECLARED(ORCA_LibraryEntryExport),
+    DECLARED(ORCA_LibraryEntryInformation),
+    DECLARED(ORCA_LibraryEntryMove),
+    DECLARED(ORCA_ListCheckOutEntries),
+    DECLARED(ORCA_ObjectQueryHierarchy),
+    DECLARED(ORCA_ObjectQueryReference),
+    DECLARED(ORCA_ReturnTheData),
+    DECLARED(ORCA_SessionClose),
+    DECLARED(ORCA_SessionGetError),
+    DECLARED(ORCA_SessionOpen),
+    DECLARED(ORCA_SessionSetCurrentAppl),
+    DECLARED(ORCA_SessionSetLibraryList),
+    DECLARED(CompileEntryErrors),
+    DECLARED(LibraryCommentRetrieve),
+    DECLARED(LibraryDirectory),
+    DECLARED(LinkErrors),
+    DECLARED(ListCheckOutEntries),
+    DECLARED(ObjectQueryHierarchy),
+    DECLARED(ObjectQueryReference),
+    DECLARED(of_GetIdentifier),
+    DECLARED(of_GetLineAt),
+    DECLARED(of_IsValidIdChar),
     DECLARED(of_LastPos),
 };
 

@@ -53,7 +53,7 @@ struct Modules {
 };
 extern Modules g_modules;
 
-// The C library's functions for the floors, from the same msvcrt.dll the
+// The C library's functions for the comparisons, from the same msvcrt.dll the
 // bridge imports.
 typedef int(__cdecl* SprintfFn)(char*, const char*, ...);
 typedef struct tm*(__cdecl* LocaltimeFn)(const time_t*);
@@ -77,11 +77,11 @@ Fn Export(HMODULE module, const char* name) {
 
 // ---- figures ----------------------------------------------------------------
 
-// One N of a collecting road.
+// One N of a collecting operation.
 struct RoadRow {
   uint32_t lines = 0;
   uint32_t bytes = 0;         // length of the collected text
-  Timing road;                // collecting operation + ORCA_ReturnTheData, one call
+  Timing road;                // the bridge: collecting operation + ORCA_ReturnTheData, one call
   Timing handOver;            // ORCA_ReturnTheData alone
   Timing floorA;              // C library formatting into one preallocated buffer
   Timing floorB;              // one memcpy of the finished text
@@ -90,7 +90,7 @@ struct RoadRow {
   double naiveProjected = 0;  // seconds, when skipped
   uint32_t moves = 0;         // text-block moves observed
   uint32_t finalCapacity = 0;
-  bool identical = false;     // road text == floor (a) text (== naive text when run)
+  bool identical = false;     // the bridge's text == floorA's text (== naive text when run)
   int32_t lastResult = 0;
 };
 

@@ -1,9 +1,9 @@
-// The collecting road: the stand-in's hook delivers N records to the bridge's
-// collector through the ORCA entry, the host fetches the text with
-// ORCA_ReturnTheData. Timed side by side, on the same records, with
-//   (a) the same lines formatted by the C library (localtime + sprintf) into
-//       one preallocated buffer, the natural floor,
-//   (b) one memcpy of the finished text, the physical floor,
+// Collecting: the stand-in's hook delivers N records to the bridge's collector
+// through the ORCA entry, the host fetches the text with ORCA_ReturnTheData.
+// Timed side by side, on the same records, with
+//   the same lines formatted by the C library (localtime + sprintf) into one
+//       preallocated buffer (floorA), the least a formatting collector costs,
+//   one memcpy of the finished text (floorB), the least any hand-over costs,
 //   and a naive collector that allocates a new block and copies on every line.
 #include <stdio.h>
 #include <string.h>
@@ -109,8 +109,8 @@ void MakeInputs(uint32_t most) {
     g_dir.names[k] = Name(r.type);
     r.name = g_dir.names[k].c_str();
     if (Random() % 4) snprintf(r.comment, sizeof(r.comment), "%s", Pick(kComments));
-    g_dir.bound[k] = static_cast<uint32_t>(strlen(kHostEntryTypeNames[r.type]) + g_dir.names[k].size() + strlen(r.comment) +
-                                           4 + 19 + 11 + 2);
+    g_dir.bound[k] = static_cast<uint32_t>(strlen(kHostEntryTypeNames[r.type]) + g_dir.names[k].size() +
+                                           strlen(r.comment) + 4 + 19 + 11 + 2);
   }
   g_dir.stamps.resize(most);
   g_dir.sizes.resize(most);
@@ -145,7 +145,7 @@ void MakeInputs(uint32_t most) {
   }
 }
 
-// ---- the two kinds of road -------------------------------------------------------
+// ---- the two collecting operations -------------------------------------------------------
 
 struct Delivery {
   uint32_t count = 0;
@@ -210,8 +210,9 @@ inline int FormatDirectoryLine(uint32_t i, char* out) {
   const HostDirectoryRecord* r = DirectoryRecordAt(i);
   time_t seconds = r->timeStamp;
   const struct tm* t = g_crt.localtime_(&seconds);
-  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kHostEntryTypeNames[r->type], r->name, t->tm_mon + 1,
-                        t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min, t->tm_sec, r->size, r->comment);
+  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kHostEntryTypeNames[r->type], r->name,
+                        t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min, t->tm_sec, r->size,
+                        r->comment);
 }
 
 inline int FormatCompileLine(uint32_t i, char* out) {
@@ -340,7 +341,7 @@ RoadRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Bud
   }
   d.observe = false;
 
-  // Timed runs, interleaved: road, floor (a), floor (b).
+  // Timed runs, interleaved: the bridge, sprintf, memcpy.
   uint32_t inner = std::max<uint32_t>(1, 50000 / std::max<uint32_t>(count, 1));
   double fa0 = Now();
   FormatAll(kind, count, floorText);
@@ -486,9 +487,9 @@ void RunRoad(Road& road, const Kind& kind, HostSession& session, bool quick) {
 
 void NameRoads(Results& results) {
   results.directory.key = "directory";
-  results.directory.title = "Collecting road: directory lines (ORCA_LibraryDirectory, ORCA_ReturnTheData)";
+  results.directory.title = "Collecting directory lines (ORCA_LibraryDirectory, ORCA_ReturnTheData)";
   results.compile.key = "compile";
-  results.compile.title = "Collecting road: compile messages (ORCA_CompileEntryRegenerate, CompileEntryErrors)";
+  results.compile.title = "Collecting compile messages (ORCA_CompileEntryRegenerate, CompileEntryErrors)";
 }
 
 void RunRoads(Results& results, bool quick) {
