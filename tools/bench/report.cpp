@@ -71,8 +71,8 @@ void RoadGoals(const Road& road, std::vector<Goal>& goals) {
   if (large) {
     double a = Ratio(large->road, large->floorA);
     double b = Ratio(large->road, large->floorB);
-    goals.push_back({name + Format(": within 1.5x of localtime + sprintf at %u lines", large->lines), a <= 1.5,
-                     Format("%.2fx localtime + sprintf, %.1fx one memcpy", a, b)});
+    goals.push_back({name + Format(": within 1.5x of the C library's formatting at %u lines", large->lines), a <= 1.5,
+                     Format("%.2fx sprintf, %.1fx one memcpy", a, b)});
   }
   bool same = true;
   for (const RoadRow& row : road.rows) same = same && row.identical;
@@ -237,8 +237,8 @@ void PrintReport(const Results& results) {
   const Machine& m = results.machine;
   printf("\n==== tarnwick / fenwold benchmark%s ====\n", results.quick ? " (quick)" : "");
   printf("machine: %s, nproc %s; %s; local zone %s\n", m.cpu.c_str(), m.nproc.c_str(), m.wine.c_str(), m.zone.c_str());
-  printf("collecting: ns/line, MB/s and ratios from medians; the bridge against the same lines made by\n");
-  printf("  localtime + sprintf into one buffer (sprintf), one memcpy of the finished text (memcpy), and a\n");
+  printf("collecting: ns/line, MB/s and ratios from medians; the bridge against the same lines made by the\n");
+  printf("  C library (localtime, sprintf) into one buffer (sprintf), one memcpy of the text (memcpy), and a\n");
   printf("  naive collector taking a new block and copying the whole text on every line (naive), in ns/line\n");
   PrintRoad(results.directory);
   PrintRoad(results.compile);
