@@ -294,7 +294,7 @@ TEST_F(ProbeTest, ATooSmallExportBufferIsADistinctFailure) {
   ProbeRun run = Probe({"--size", "100", "export", "demo.pbl", "f_greeting", "Function"});
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_NE(run.output.find("ORCA_LibraryEntryExport(\"demo.pbl\", \"f_greeting\", \"Function\", Space(99), 100) = "
-                            "-6, lastResult -6\n"
+                            "-10, lastResult -10\n"
                             "  ORCA_SessionGetError = 0: The buffer of 100 bytes is too small for the 346 bytes "
                             "of f_greeting.\n"),
             std::string::npos)
@@ -472,7 +472,7 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
 
   ProbeRun grown = Probe({"--size", "64", "export-all", "large.pbl", "grown"});
   EXPECT_EQ(grown.exitCode, 0u) << grown.output;
-  EXPECT_NE(grown.output.find("Space(64), 64) = -6, lastResult -6\n"
+  EXPECT_NE(grown.output.find("Space(64), 64) = -10, lastResult -10\n"
                               "  ORCA_SessionGetError: The buffer of 64 bytes is too small for the " +
                               std::to_string(source.size() + 1) + " bytes of f_large.\n"
                               "  growing the buffer to 128 bytes\n"),
@@ -481,6 +481,31 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
   EXPECT_NE(grown.output.find("Space(524288), 524288) = 0, lastResult 0\n"), std::string::npos) << grown.output;
   EXPECT_NE(grown.output.find("\nexported 1, skipped 0, failed 0\n"), std::string::npos) << grown.output;
   EXPECT_EQ(ReadBack("grown\\f_large.srf"), source);
+}
+
+TEST_F(ProbeTest, ExportAllGrowsTheBufferOnlyOnOrcasCodeForTooSmall) {
+  // The second name carries what follows a name in a directory line, so the
+  // directory reads it as "buffer", which the library does not hold: that
+  // export fails with a text speaking of a buffer, and no larger buffer helps.
+  std::string body = "|global type x from function_object\n|end type\n|// " + std::string(80, 'x') + "\nend\n";
+  Write("odd.pbl", "ORCA stand-in library 1\nentry Function 1709802307 f_ok\n" + body +
+                       "entry Function 1709802307 buffer\t1/1/2024 0:0:0\t5\ttoo small\n" + body);
+  ProbeRun run = Probe({"--size", "64", "export-all", "odd.pbl", "out"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("\"f_ok\", \"Function\", Space(64), 64) = -10, lastResult -10\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("  growing the buffer to 128 bytes\n"), std::string::npos) << run.output;
+  EXPECT_EQ(Names("out"), std::vector<std::string>{"f_ok.srf"});
+
+  std::string call = "ORCA_LibraryEntryExport(\"odd.pbl\", \"buffer\", \"Function\", Space(64), 64) = -3";
+  size_t first = run.output.find(call);
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ORCA_LibraryEntryExport(\"odd.pbl\", \"buffer\"", first + 1), std::string::npos)
+      << "one export, no growing: " << run.output;
+  EXPECT_NE(run.output.find("FAILED buffer (Function): Library odd.pbl has no Function named buffer.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nexported 1, skipped 0, failed 1\n"), std::string::npos) << run.output;
 }
 
 TEST_F(ProbeTest, ExportAllNamesAFailedEntryExportsTheOthersAndLeavesNoPartialFile) {

@@ -37,11 +37,11 @@ enum SampleResult {
   SAMPLE_NO_ENTRY = -3,          // the library holds no such entry
   SAMPLE_EXISTS = -4,            // the library to create exists already
   SAMPLE_IO_ERROR = -5,          // a file could not be written, or is not ours to overwrite
-  SAMPLE_BUFFER_TOO_SMALL = -6,  // the export buffer cannot hold the source and its NUL
+  SAMPLE_BUFFER_TOO_SMALL = -10, // the export buffer cannot hold the source and its NUL
   SAMPLE_COMPILE_FAILED = -7,    // the compiler rejected a source; nothing was stored
   SAMPLE_LINK_FAILED = -8,       // an executable build found errors; nothing was written
   SAMPLE_NO_APPLICATION = -9,    // no current application, or no such application
-  SAMPLE_CHECK_OUT = -10         // already checked out, or not checked out as check-in needs
+  SAMPLE_CHECK_OUT = -18         // already checked out, or not checked out as check-in needs
 };
 
 // The first line of every sample library file.

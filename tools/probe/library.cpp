@@ -91,7 +91,7 @@ bool WriteInPlace(const std::string& folder, const std::string& file, const std:
 }
 
 // Exports one entry's source into text, starting with a buffer of size bytes
-// and doubling it while ORCA reports that the buffer was too small. Prints
+// and doubling it while ORCA answers that the buffer is too small. Prints
 // every call; on a failure sets problem to ORCA's text.
 bool ExportEntry(Probe* probe, const std::string& library, const Listed& entry, int32_t size, std::string* text,
                  std::string* problem) {
@@ -121,9 +121,9 @@ bool ExportEntry(Probe* probe, const std::string& library, const Listed& entry, 
       std::string orca = OrcaText(probe);
       *problem = orca;
       Print("  " + std::string(lastResult == HOST_BRIDGE_FAILED ? "errorText: " : "ORCA_SessionGetError: ") + orca);
-      // The sample store's code, or any text that says so.
-      tooSmall = lastResult == -6 || strstr(orca.c_str(), "too small") || strstr(orca.c_str(), "buffer");
-      if (lastResult == HOST_BRIDGE_FAILED) tooSmall = false;
+      // ORCA says so by its code alone; its texts are for people, and no other
+      // failure goes away with a larger buffer.
+      tooSmall = lastResult == ORCA_BUFFER_TOO_SMALL;
     }
     if (!tooSmall) return false;
     if (size >= kLargestExport) {
