@@ -483,6 +483,31 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
   EXPECT_EQ(ReadBack("grown\\f_large.srf"), source);
 }
 
+TEST_F(ProbeTest, ExportAllGrowsTheBufferOnlyOnOrcasCodeForTooSmall) {
+  // The second name carries what follows a name in a directory line, so the
+  // directory reads it as "buffer", which the library does not hold: that
+  // export fails with a text speaking of a buffer, and no larger buffer helps.
+  std::string body = "|global type x from function_object\n|end type\n|// " + std::string(80, 'x') + "\nend\n";
+  Write("odd.pbl", "ORCA stand-in library 1\nentry Function 1709802307 f_ok\n" + body +
+                       "entry Function 1709802307 buffer\t1/1/2024 0:0:0\t5\ttoo small\n" + body);
+  ProbeRun run = Probe({"--size", "64", "export-all", "odd.pbl", "out"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("\"f_ok\", \"Function\", Space(64), 64) = -10, lastResult -10\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("  growing the buffer to 128 bytes\n"), std::string::npos) << run.output;
+  EXPECT_EQ(Names("out"), std::vector<std::string>{"f_ok.srf"});
+
+  std::string call = "ORCA_LibraryEntryExport(\"odd.pbl\", \"buffer\", \"Function\", Space(64), 64) = -3";
+  size_t first = run.output.find(call);
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ORCA_LibraryEntryExport(\"odd.pbl\", \"buffer\"", first + 1), std::string::npos)
+      << "one export, no growing: " << run.output;
+  EXPECT_NE(run.output.find("FAILED buffer (Function): Library odd.pbl has no Function named buffer.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nexported 1, skipped 0, failed 1\n"), std::string::npos) << run.output;
+}
+
 TEST_F(ProbeTest, ExportAllNamesAFailedEntryExportsTheOthersAndLeavesNoPartialFile) {
   ASSERT_TRUE(CreateDirectoryA(Path("out").c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(Path("out\\m_main.srm").c_str(), nullptr));  // in the way of the file
