@@ -44,7 +44,33 @@ CollectBuffer* CollectBufferCreate(BridgeSession* session) {
   return buffer;
 }
 
-bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve) {
+namespace {
+
+// Counts a piece now at the end of the text. Checked builds also count, and
+// report to a debugger, a piece whose NUL lies outside the room reserved for
+// its line: the collector's bound missed a part of its line.
+void Advance(CollectBuffer* buffer, size_t length) {
+  buffer->used += static_cast<uint32_t>(length);
+#if COLLECT_CHECK_RESERVE
+  if (buffer->used >= buffer->reservedEnd) {
+    ++buffer->overruns;
+    OutputDebugStringA("tarnwick: a collected line passed the room its collector reserved\n");
+  }
+#endif
+}
+
+// In checked builds, where the room just reserved ends.
+void MarkReserved(CollectBuffer* buffer, uint32_t reserve) {
+#if COLLECT_CHECK_RESERVE
+  buffer->reservedEnd = buffer->used + reserve;
+#else
+  (void)buffer;
+  (void)reserve;
+#endif
+}
+
+// The growth step proper: a larger block when the room is short.
+bool Grow(CollectBuffer* buffer, uint32_t reserve) {
   if (reserve <= buffer->capacity - buffer->used) return true;
   uint32_t needed = buffer->used + reserve;
   if (needed < buffer->used) return false;  // beyond 32 bits
@@ -76,11 +102,19 @@ bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve) {
   return true;
 }
 
+}  // namespace
+
+bool CollectBufferReserve(CollectBuffer* buffer, uint32_t reserve) {
+  if (!Grow(buffer, reserve)) return false;
+  MarkReserved(buffer, reserve);
+  return true;
+}
+
 void CollectBufferAppendBytes(CollectBuffer* buffer, const char* piece, size_t length) {
   char* end = buffer->text + buffer->used;
   if (length) memcpy(end, piece, length);
   end[length] = '\0';
-  buffer->used += static_cast<uint32_t>(length);
+  Advance(buffer, length);
 }
 
 void CollectBufferAppend(CollectBuffer* buffer, const char* piece) {
@@ -88,8 +122,15 @@ void CollectBufferAppend(CollectBuffer* buffer, const char* piece) {
 }
 
 void CollectBufferAppendDecimal(CollectBuffer* buffer, int32_t value) {
-  char* end = buffer->text + buffer->used;
-  buffer->used += static_cast<uint32_t>(WriteDecimal(end, value) - end);
+  CollectBufferWritten(buffer, WriteDecimal(buffer->text + buffer->used, value));
+}
+
+void CollectBufferAppendTypeName(CollectBuffer* buffer, EntryType code) {
+  Advance(buffer, EntryTypeName(code, buffer->text + buffer->used));
+}
+
+void CollectBufferWritten(CollectBuffer* buffer, const char* end) {
+  Advance(buffer, static_cast<size_t>(end - (buffer->text + buffer->used)));
 }
 
 void CollectBufferRelease(BridgeSession* session) {

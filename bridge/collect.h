@@ -8,6 +8,16 @@
 
 #include "session.h"
 
+// Debug builds, and the tests of the internals, check every append against the
+// room its line reserved; a release build carries nothing of it.
+#ifndef COLLECT_CHECK_RESERVE
+#ifdef NDEBUG
+#define COLLECT_CHECK_RESERVE 0
+#else
+#define COLLECT_CHECK_RESERVE 1
+#endif
+#endif
+
 // Bridge-owned; the host only ever sees its address in BridgeSession.collection.
 struct CollectBuffer {
   char* text;            // the collected lines, NUL-terminated
@@ -17,8 +27,36 @@ struct CollectBuffer {
   HGLOBAL bufferMemory;  // the block holding this record
   HGLOBAL textMemory;    // the text block
   uint32_t lostLines;    // lines dropped because a larger block could not be had
+#if COLLECT_CHECK_RESERVE
+  uint32_t reservedEnd;  // used + the last reserve: the NUL must stay before it
+  uint32_t overruns;     // appends that went past reservedEnd
+#endif
 };
-static_assert(sizeof(CollectBuffer) == 28, "CollectBuffer");
+static_assert(sizeof(CollectBuffer) == (COLLECT_CHECK_RESERVE ? 36 : 28), "CollectBuffer");
+
+// The parts of a collected line that every collector's reserve adds up. Some
+// reserves add a few bytes to spare, as they were first set, so the points at
+// which a listing's block grows stay where they were.
+enum {
+  SEPARATOR_BYTES = 1,  // a TAB between two fields
+  LINE_END_BYTES = 2,   // CR LF
+  NUL_BYTES = 1,        // the terminator written behind every piece
+};
+
+// Lengths measured at compile time, so a bound follows the table it covers.
+constexpr size_t ConstantLength(const char* text) {
+  size_t length = 0;
+  while (text[length]) ++length;
+  return length;
+}
+template <size_t N>
+constexpr size_t LongestText(const char* const (&texts)[N]) {
+  size_t longest = 0;
+  for (const char* text : texts) {
+    if (ConstantLength(text) > longest) longest = ConstantLength(text);
+  }
+  return longest;
+}
 
 enum { COLLECT_INITIAL_SIZE = 10000, COLLECT_GROWTH = 10000 };
 
@@ -45,6 +83,13 @@ void CollectBufferAppendBytes(CollectBuffer* buffer, const char* piece, size_t l
 
 // Appends a number in plain decimal, "-" when negative.
 void CollectBufferAppendDecimal(CollectBuffer* buffer, int32_t value);
+
+// Appends the name of an entry type code.
+void CollectBufferAppendTypeName(CollectBuffer* buffer, EntryType code);
+
+// A piece produced in place at the end of the text (text + used) is counted
+// with this: end is the address of the NUL behind it.
+void CollectBufferWritten(CollectBuffer* buffer, const char* end);
 
 // Releases the text block, then the record's block, and sets collection to 0.
 void CollectBufferRelease(BridgeSession* session);

@@ -94,21 +94,16 @@ int32_t __stdcall ORCA_SessionGetError(BridgeSession* session) {
 }
 
 int32_t __stdcall ORCA_SessionSetLibraryList(BridgeSession* session, const char** names, int32_t count) {
-  if (!SessionGuard(session)) return 0;
-  session->lastResult = OrcaSessionSetLibraryList(session->sessionHandle, names, count);
-  return session->lastResult;
+  return CallOrca(session, [&](OrcaSession orca) { return OrcaSessionSetLibraryList(orca, names, count); });
 }
 
 int32_t __stdcall ORCA_SessionSetCurrentAppl(BridgeSession* session, const char* library,
                                              const char* application) {
-  if (!SessionGuard(session)) return 0;
-  // Two empty texts mean "no application": ORCA receives two null addresses.
-  if (TextLength(library) == 0 && TextLength(application) == 0) {
-    library = 0;
-    application = 0;
-  }
-  session->lastResult = OrcaSessionSetCurrentAppl(session->sessionHandle, library, application);
-  return session->lastResult;
+  return CallOrca(session, [&](OrcaSession orca) {
+    // Two empty texts mean "no application": ORCA receives two null addresses.
+    if (TextLength(library) == 0 && TextLength(application) == 0) return OrcaSessionSetCurrentAppl(orca, 0, 0);
+    return OrcaSessionSetCurrentAppl(orca, library, application);
+  });
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "entry_types.h"
 #include "orca.h"
 
 struct CollectBuffer;
@@ -56,6 +57,23 @@ void BridgeFail(BridgeSession* session, BridgeMessage message);
 // The no-session guard: lastResult = 0; with no session open, the no-session
 // failure and false.
 bool SessionGuard(BridgeSession* session);
+
+// The plain pattern: the guard, then call(sessionHandle) makes the one ORCA
+// call with ORCA's arguments in ORCA's order; its result is stored in
+// lastResult and returned.
+template <typename OrcaCall>
+int32_t CallOrca(BridgeSession* session, OrcaCall call) {
+  if (!SessionGuard(session)) return 0;
+  session->lastResult = call(session->sessionHandle);
+  return session->lastResult;
+}
+
+// The same for an operation that names an entry type: the name is converted
+// once, after the guard, and call(sessionHandle, type) receives its code.
+template <typename OrcaCall>
+int32_t CallOrca(BridgeSession* session, const char* typeName, OrcaCall call) {
+  return CallOrca(session, [&](OrcaSession orca) { return call(orca, EntryTypeFromName(typeName)); });
+}
 
 // Copies text with its NUL into a caller's string without writing past the
 // room the caller gave: room characters plus the terminator. A null string
