@@ -19,9 +19,61 @@ void* ObtainBlock(SIZE_T size, HGLOBAL* handle) {
   return block;
 }
 
+namespace {
+
+// Any constant would do: only the bridge writes it, mixed with the address.
+const uint32_t kMarkConstant = 0x6B776E74;
+
+uint32_t MarkOf(const CollectBuffer* buffer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer)) ^ kMarkConstant;
+}
+
+// True when every byte of [address, address + size) lies in committed pages
+// that may be read and written. Asks the address space only, so an address
+// that is not mapped costs nothing but the question.
+bool WritableMemory(uintptr_t address, size_t size) {
+  uintptr_t end = address + size;
+  if (end < address) return false;
+  while (address < end) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof(region)) != sizeof(region)) return false;
+    if (region.State != MEM_COMMIT || (region.Protect & PAGE_GUARD) ||
+        !(region.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE))) {
+      return false;
+    }
+    uintptr_t next = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) return false;  // the top of the address space
+    address = next;
+  }
+  return true;
+}
+
+// The text block first, the record's own block last. The mark goes first of
+// all: a copy of the address kept anywhere no longer passes for the buffer,
+// even where the allocator still answers for the freed block.
+void ReleaseBuffer(CollectBuffer* buffer) {
+  buffer->mark = 0;
+  GlobalFree(buffer->textMemory);
+  GlobalFree(buffer->bufferMemory);
+}
+
+}  // namespace
+
+CollectBuffer* CollectBufferOf(const void* address) {
+  uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  // Fixed blocks are aligned to 8 bytes, and the lowest 64 KB are never mapped.
+  if (at < 0x10000 || at % 8 != 0) return 0;
+  if (!WritableMemory(at, sizeof(CollectBuffer))) return 0;
+  CollectBuffer* buffer = static_cast<CollectBuffer*>(const_cast<void*>(address));
+  // A fixed block's handle is its address.
+  if (buffer->mark != MarkOf(buffer) || buffer->bufferMemory != address) return 0;
+  if (GlobalSize(buffer->bufferMemory) != sizeof(CollectBuffer)) return 0;
+  return buffer;
+}
+
 CollectBuffer* CollectBufferCreate(BridgeSession* session) {
   // A text the host never fetched is given back rather than leaked.
-  if (session->collection) CollectBufferRelease(session);
+  CollectBufferRelease(session);
 
   HGLOBAL recordMemory;
   CollectBuffer* buffer = static_cast<CollectBuffer*>(ObtainBlock(sizeof(CollectBuffer), &recordMemory));
@@ -41,6 +93,7 @@ CollectBuffer* CollectBufferCreate(BridgeSession* session) {
   buffer->entryCount = 0;
   buffer->capacity = COLLECT_INITIAL_SIZE;
   buffer->used = 0;
+  buffer->mark = MarkOf(buffer);
   return buffer;
 }
 
@@ -134,11 +187,9 @@ void CollectBufferWritten(CollectBuffer* buffer, const char* end) {
 }
 
 void CollectBufferRelease(BridgeSession* session) {
-  CollectBuffer* buffer = session->collection;
-  if (!buffer) return;
-  GlobalFree(buffer->textMemory);
-  GlobalFree(buffer->bufferMemory);
+  CollectBuffer* buffer = CollectBufferOf(session->collection);
   session->collection = 0;
+  if (buffer) ReleaseBuffer(buffer);
 }
 
 CollectBuffer* CollectLineBegin(void* userData, uint32_t reserve) {
@@ -159,19 +210,22 @@ CollectBuffer* CollectStart(BridgeSession* session) {
   return buffer;
 }
 
-int32_t CollectFinish(BridgeSession* session, int32_t orcaResult) {
-  CollectBuffer* buffer = session->collection;
+int32_t CollectFinish(BridgeSession* session, CollectBuffer* buffer, int32_t orcaResult) {
   session->lastResult = orcaResult;
   // Lines lost to a failed growth: the host gets what was gathered, and is told.
   if (buffer->lostLines) BridgeFail(session, MESSAGE_INCOMPLETE);
   int32_t length = static_cast<int32_t>(buffer->used);
-  if (length == 0) CollectBufferRelease(session);
+  if (length == 0) {
+    ReleaseBuffer(buffer);
+    session->collection = 0;
+  }
   return length;
 }
 
 extern "C" int32_t __stdcall ORCA_ReturnTheData(BridgeSession* session, char* destination) {
   if (!SessionGuard(session)) return 0;
-  CollectBuffer* buffer = session->collection;
+  // Whatever collection holds that is not the bridge's buffer is left alone.
+  CollectBuffer* buffer = CollectBufferOf(session->collection);
   if (!buffer) {
     BridgeFail(session, MESSAGE_NOTHING_PENDING);
     return 0;
@@ -182,6 +236,7 @@ extern "C" int32_t __stdcall ORCA_ReturnTheData(BridgeSession* session, char* de
     return 0;
   }
   memcpy(destination, buffer->text, buffer->used + 1);
-  CollectBufferRelease(session);
+  ReleaseBuffer(buffer);
+  session->collection = 0;
   return 0;
 }

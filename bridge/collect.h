@@ -27,12 +27,13 @@ struct CollectBuffer {
   HGLOBAL bufferMemory;  // the block holding this record
   HGLOBAL textMemory;    // the text block
   uint32_t lostLines;    // lines dropped because a larger block could not be had
+  uint32_t mark;         // the record's own address mixed with a constant; 0 once released
 #if COLLECT_CHECK_RESERVE
   uint32_t reservedEnd;  // used + the last reserve: the NUL must stay before it
   uint32_t overruns;     // appends that went past reservedEnd
 #endif
 };
-static_assert(sizeof(CollectBuffer) == (COLLECT_CHECK_RESERVE ? 36 : 28), "CollectBuffer");
+static_assert(sizeof(CollectBuffer) == (COLLECT_CHECK_RESERVE ? 40 : 32), "CollectBuffer");
 
 // The parts of a collected line that every collector's reserve adds up. Some
 // reserves add a few bytes to spare, as they were first set, so the points at
@@ -64,9 +65,16 @@ enum { COLLECT_INITIAL_SIZE = 10000, COLLECT_GROWTH = 10000 };
 // with zeros; its handle in *handle. Null when none can be had.
 void* ObtainBlock(SIZE_T size, HGLOBAL* handle);
 
-// A new buffer, already stored in session->collection; a buffer that was still
-// pending is released first. Null when a block cannot be obtained (collection
-// is then 0).
+// The bridge's buffer at address, or null for anything else: 0, a value a
+// host never cleared, a copy of a record whose buffer has since been released.
+// Nothing at address is read before the address space shows the record's
+// bytes mapped and writable; only a record carrying its mark is then shown to
+// the global allocator, which must know it as a block of the record's size.
+CollectBuffer* CollectBufferOf(const void* address);
+
+// A new buffer, already stored in session->collection; a buffer of the
+// bridge's that was still pending is released first, any other value is only
+// overwritten. Null when a block cannot be obtained (collection is then 0).
 CollectBuffer* CollectBufferCreate(BridgeSession* session);
 
 // The growth step: afterwards capacity - used >= reserve. A line that needs
@@ -91,7 +99,8 @@ void CollectBufferAppendTypeName(CollectBuffer* buffer, EntryType code);
 // with this: end is the address of the NUL behind it.
 void CollectBufferWritten(CollectBuffer* buffer, const char* end);
 
-// Releases the text block, then the record's block, and sets collection to 0.
+// Releases the text block, then the record's block, and sets collection to 0;
+// a collection that is not the bridge's buffer is only set to 0.
 void CollectBufferRelease(BridgeSession* session);
 
 // For a collector: the buffer given as user data, with room for a line of at
@@ -104,7 +113,7 @@ CollectBuffer* CollectLineBegin(void* userData, uint32_t reserve);
 // buffer (null: refused or failed, already reported); CollectFinish stores
 // ORCA's result, releases an empty buffer and returns the text's length.
 CollectBuffer* CollectStart(BridgeSession* session);
-int32_t CollectFinish(BridgeSession* session, int32_t orcaResult);
+int32_t CollectFinish(BridgeSession* session, CollectBuffer* buffer, int32_t orcaResult);
 
 // Runs one collecting operation: call(buffer) makes the ORCA call with the
 // collector and the buffer and returns ORCA's result.
@@ -112,7 +121,7 @@ template <typename OrcaCall>
 int32_t Collect(BridgeSession* session, OrcaCall call) {
   CollectBuffer* buffer = CollectStart(session);
   if (!buffer) return 0;
-  return CollectFinish(session, call(buffer));
+  return CollectFinish(session, buffer, call(buffer));
 }
 
 #endif

@@ -27,13 +27,6 @@ bool TypeCodeArrayBuild(TypeCodeArray* array, const char* const* typeNames, int3
   return true;
 }
 
-// A refusal from inside a collecting call: the message, and BRIDGE_FAILED as
-// the result the collecting pattern stores.
-int32_t Refuse(BridgeSession* session, BridgeMessage message) {
-  BridgeFail(session, message);
-  return BRIDGE_FAILED;
-}
-
 OrcaCallback CompileCollector() { return reinterpret_cast<OrcaCallback>(CompileEntryErrors); }
 
 // Each line's bound besides its texts.
@@ -87,6 +80,12 @@ int32_t __stdcall ORCA_CompileEntryImportList(BridgeSession* session, const char
                                               const char** entries, const char** typeNames,
                                               const char** comments, const char** sources,
                                               const int32_t* lengths, int32_t count) {
+  // No list of type names to convert: refused before a buffer is made, so a
+  // pending text stays pending.
+  if (count > 0 && !typeNames) {
+    if (SessionGuard(session)) BridgeFail(session, MESSAGE_NO_TYPE_LIST);
+    return 0;
+  }
   return Collect(session, [&](CollectBuffer* buffer) {
     // The host passes 0 or more; a negative count is refused before any array is read.
     if (count < 0) return Refuse(session, MESSAGE_NEGATIVE_COUNT);

@@ -40,6 +40,7 @@ char* WriteEmpty(char* destination) {
 }  // namespace
 
 EntryType EntryTypeFromName(const char* name) {
+  if (!name) return ENTRY_TYPE_UNKNOWN;
   for (uint32_t code = 0; code < kTypeCount; ++code) {
     if (strcmp(name, kTypeNames[code]) == 0) return static_cast<EntryType>(code);
   }

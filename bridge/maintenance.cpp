@@ -85,10 +85,11 @@ int32_t __stdcall ORCA_LibraryEntryInformation(BridgeSession* session, const cha
   InformationRecord record;
   memset(&record, 0, sizeof(record));
   int32_t result = CallOrca(session, typeName, [&](OrcaSession orca, EntryType type) {
+    if (!information) return Refuse(session, MESSAGE_NO_INFORMATION);
     return OrcaLibraryEntryInformation(orca, library, entry, type, &record);
   });
-  // The guard's refusal, or any answer of ORCA's but 0, leaves the caller's
-  // record and strings as they were.
+  // A refusal, or any answer of ORCA's but 0, leaves the caller's record and
+  // strings as they were.
   if (session->lastResult != 0) return result;
   FillInformation(information, &record);
   return 0;

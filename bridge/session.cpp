@@ -18,6 +18,8 @@ const char* const kMessages[MESSAGE_COUNT] = {
     "Out of memory: the collected data is incomplete.",
     "Not enough memory for the list of entry types.",
     "The number of entries must not be negative.",
+    "The list of entry types is missing.",
+    "The entry information record is missing.",
 };
 
 }  // namespace
@@ -42,6 +44,11 @@ void BridgeFail(BridgeSession* session, BridgeMessage message) {
     room = static_cast<size_t>(session->errorTextSize) - 1;
   }
   CopyBounded(session->errorText, room, text);
+}
+
+int32_t Refuse(BridgeSession* session, BridgeMessage message) {
+  BridgeFail(session, message);
+  return BRIDGE_FAILED;
 }
 
 bool SessionGuard(BridgeSession* session) {

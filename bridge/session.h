@@ -46,6 +46,8 @@ enum BridgeMessage {
   MESSAGE_INCOMPLETE,
   MESSAGE_NO_TYPE_MEMORY,
   MESSAGE_NEGATIVE_COUNT,
+  MESSAGE_NO_TYPE_LIST,
+  MESSAGE_NO_INFORMATION,
   MESSAGE_COUNT
 };
 
@@ -57,6 +59,10 @@ void BridgeFail(BridgeSession* session, BridgeMessage message);
 // The no-session guard: lastResult = 0; with no session open, the no-session
 // failure and false.
 bool SessionGuard(BridgeSession* session);
+
+// A refusal from inside a call of the plain or collecting pattern: the
+// message, and BRIDGE_FAILED as the result the pattern stores.
+int32_t Refuse(BridgeSession* session, BridgeMessage message);
 
 // The plain pattern: the guard, then call(sessionHandle) makes the one ORCA
 // call with ORCA's arguments in ORCA's order; its result is stored in
