@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "host.h"
-#include "orca_records.h"
 
 namespace {
 
