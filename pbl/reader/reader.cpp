@@ -104,7 +104,7 @@ bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& 
   if (need == 0) return true;
   uint64_t capacity = static_cast<uint64_t>(library.size / kBlock) * kPayload;
   if (need > capacity) {
-    *problem = Format("it claims %u bytes of data, more than a file of %lu bytes holds", need,
+    *problem = Format("it claims %u bytes of data, more than a file of %lu bytes holds: the file is truncated or damaged", need,
                       static_cast<unsigned long>(library.size));
     return false;
   }
