@@ -104,8 +104,9 @@ bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& 
   if (need == 0) return true;
   uint64_t capacity = static_cast<uint64_t>(library.size / kBlock) * kPayload;
   if (need > capacity) {
-    *problem = Format("it claims %u bytes of data, more than a file of %lu bytes holds: the file is truncated or damaged", need,
-                      static_cast<unsigned long>(library.size));
+    *problem = Format("it claims %u bytes of data, more than a file of %lu bytes holds: the file is truncated or "
+                      "damaged",
+                      need, static_cast<unsigned long>(library.size));
     return false;
   }
   uint32_t most = need / kPayload + 2;  // blocks a chain of this size can have
@@ -192,8 +193,7 @@ void Classify(PblEntry* entry) {
   PblClassifyExtension(entry->name.substr(dot + 1), &entry->type, &entry->form);
 }
 
-// One entry record at p (inside the node at node, record number number),
-// with at most room bytes to the node's end.
+// Record number number of the node at node, which starts at at.
 bool ReadRecord(const PblLibrary& library, const Layout& layout, uint32_t node, uint32_t number, uint32_t at,
                 PblEntry* entry, std::string* error) {
   const uint8_t* p = library.bytes + at;
@@ -346,7 +346,8 @@ bool ReadHeader(PblLibrary* library, const Layout** chosen, std::string* error) 
     return false;
   }
   std::string why;
-  if (!ReadText(comment, length, *layout, &library->comment, &why)) library->commentProblem = "the library comment " + why;
+  if (!ReadText(comment, length, *layout, &library->comment, &why))
+    library->commentProblem = "the library comment " + why;
   if (size % kBlock != 0)
     library->warnings.push_back(Format("the file's size, %lu bytes, is not a multiple of 512: it may be truncated",
                                        static_cast<unsigned long>(size)));
@@ -386,18 +387,11 @@ void PblClose(PblLibrary* library) {
   *library = PblLibrary();
 }
 
-bool PblOpenBytes(const void* bytes, size_t size, PblLibrary* library, std::string* error) {
-  *library = PblLibrary();
-  if (size > 0xFFFFFFFFu) {
-    *error = "the file is larger than the 4 GB a library's offsets reach";
-    return false;
-  }
-  library->bytes = static_cast<uint8_t*>(malloc(size ? size : 1));
-  if (!library->bytes) {
-    *error = Format("not enough memory to read %lu bytes", static_cast<unsigned long>(size));
-    return false;
-  }
-  memcpy(library->bytes, bytes, size);
+namespace {
+
+// Reads the file's content, which the library now owns, and checks it.
+bool Adopt(uint8_t* bytes, size_t size, PblLibrary* library, std::string* error) {
+  library->bytes = bytes;
   library->size = size;
   const Layout* layout = nullptr;
   Owners owners(size / kBlock, 0);
@@ -411,6 +405,26 @@ bool PblOpenBytes(const void* bytes, size_t size, PblLibrary* library, std::stri
   return true;
 }
 
+const char kTooLarge[] = "the file is larger than the 4 GB a library's offsets reach";
+
+}  // namespace
+
+bool PblOpenBytes(const void* bytes, size_t size, PblLibrary* library, std::string* error) {
+  *library = PblLibrary();
+  if (size > 0xFFFFFFFFu) {
+    *error = kTooLarge;
+    return false;
+  }
+  // Exactly the file's size, so that a checker of memory sees any read past its end.
+  uint8_t* copy = static_cast<uint8_t*>(malloc(size ? size : 1));
+  if (!copy) {
+    *error = Format("not enough memory to read %lu bytes", static_cast<unsigned long>(size));
+    return false;
+  }
+  memcpy(copy, bytes, size);
+  return Adopt(copy, size, library, error);
+}
+
 bool PblOpenFile(const char* path, PblLibrary* library, std::string* error) {
   *library = PblLibrary();
   FILE* file = fopen(path, "rb");
@@ -418,28 +432,36 @@ bool PblOpenFile(const char* path, PblLibrary* library, std::string* error) {
     *error = Format("cannot open the file: %s", strerror(errno));
     return false;
   }
-  std::string content;
-  char chunk[65536];
-  size_t n;
-  bool tooLarge = false;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) {
-    if (content.size() + n > 0xFFFFFFFFu) {
-      tooLarge = true;
-      break;
+  // A first byte shows a folder or a device before its size is trusted.
+  uint8_t first;
+  bool empty = fread(&first, 1, 1, file) == 0;
+  long size = -1;
+  if (empty && ferror(file)) {
+    *error = Format("cannot read the file: %s", strerror(errno));
+  } else if (fseek(file, 0, SEEK_END) != 0 || (size = ftell(file)) < 0 || fseek(file, 0, SEEK_SET) != 0) {
+    *error = "cannot tell the file's size";
+    size = -1;
+  } else if (static_cast<unsigned long>(size) > 0xFFFFFFFFu) {
+    *error = kTooLarge;
+    size = -1;
+  }
+  uint8_t* bytes = nullptr;
+  size_t read = 0;
+  if (size >= 0) {
+    bytes = static_cast<uint8_t*>(malloc(size ? static_cast<size_t>(size) : 1));
+    if (!bytes) {
+      *error = Format("not enough memory to read %ld bytes", size);
+    } else {
+      read = fread(bytes, 1, static_cast<size_t>(size), file);
+      if (read != static_cast<size_t>(size)) {
+        *error = "cannot read the whole file";
+        free(bytes);
+        bytes = nullptr;
+      }
     }
-    content.append(chunk, n);
   }
-  bool failed = ferror(file) != 0;
   fclose(file);
-  if (failed) {
-    *error = "cannot read the file";
-    return false;
-  }
-  if (tooLarge) {
-    *error = "the file is larger than the 4 GB a library's offsets reach";
-    return false;
-  }
-  return PblOpenBytes(content.data(), content.size(), library, error);
+  return bytes && Adopt(bytes, read, library, error);
 }
 
 bool PblReadData(const PblLibrary& library, const PblEntry& entry, std::string* data, std::string* error) {

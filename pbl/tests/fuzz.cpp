@@ -4,7 +4,7 @@
 // reads or is refused with a reason; the sanitizers stop any read outside
 // the file, and a variant that takes seconds is reported as a hang.
 //
-//   pbl_fuzz [--seed N] [--count N] [FILE...]   (default: the test libraries)
+//   pbl_fuzz [--seed N] [--count N] [FILE...]   (default: the test libraries and two made ones)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -42,13 +42,13 @@ struct Sample {
   std::vector<uint32_t> blocks;    // offsets of live blocks: nodes and chains
 };
 
-bool Load(const std::string& path, Sample* sample) {
-  sample->name = path;
-  sample->bytes = ReadWhole(path);
+bool Load(const std::string& name, const std::string& bytes, Sample* sample) {
+  sample->name = name;
+  sample->bytes = bytes;
   PblLibrary library;
   std::string error;
   if (!PblOpenBytes(sample->bytes.data(), sample->bytes.size(), &library, &error)) {
-    fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return false;
   }
   sample->unicode = library.unicode;
@@ -202,18 +202,26 @@ int main(int argc, char** argv) {
       files.push_back(argv[i]);
     }
   }
+  std::vector<Sample> samples;
   if (files.empty()) {
-    if (!HaveTestData()) {
-      printf("skipped: no test libraries at %s (a clone without ../shared)\n", PBL_TESTDATA);
-      return 77;
+    // Two made libraries always; the real ones where the test data is.
+    std::string text(1500, 's');
+    std::string ansi = MakeLibrary({Source("a.srw", "A", text), Source("a.win", "", text), Source("b.srf", "", "x")});
+    std::string unicode = MakeLibrary({{Wide("a.sru"), Wide("c" + text), 1, 1}, {Wide("a.udo"), text, 0, 1}}, true);
+    samples.resize(2);
+    if (!Load("made ANSI", ansi, &samples[0]) || !Load("made Unicode", unicode, &samples[1])) return 1;
+    if (HaveTestData()) {
+      for (const char* name : {"pb7_pfcapp.pbl", "pb7_pbexbm.pbl", "pb7_catalog.pbl", "pb7_pfcwnsrv.pbl",
+                               "pb8_pfcapp.pbl", "pb9_pbtutor.pbl", "pb10_tutor.pbl"})
+        files.push_back(TestData(name));
+    } else {
+      printf("no test libraries at %s (a clone without ../shared): made libraries only\n", PBL_TESTDATA);
     }
-    for (const char* name : {"pb7_pfcapp.pbl", "pb7_pbexbm.pbl", "pb7_catalog.pbl", "pb7_pfcwnsrv.pbl",
-                             "pb8_pfcapp.pbl", "pb9_pbtutor.pbl", "pb10_tutor.pbl"})
-      files.push_back(TestData(name));
   }
-  std::vector<Sample> samples(files.size());
-  for (size_t i = 0; i < files.size(); ++i)
-    if (!Load(files[i], &samples[i])) return 1;
+  for (const std::string& file : files) {
+    samples.push_back(Sample());
+    if (!Load(file, ReadWhole(file), &samples.back())) return 1;
+  }
 
   Random random = {seed * 0x9E3779B97F4A7C15ull + 1};
   int opened = 0, refused = 0;
