@@ -45,12 +45,12 @@ std::string Stamp(uint32_t seconds) {
   return text;
 }
 
-// text as UTF-8 on one line: TAB, CR and LF each become a space.
+// text as UTF-8 on one line: each control character (TAB, CR, LF, ...) becomes a space.
 std::string OneLine(const std::string& text) {
   std::string line;
   PblAppendUtf8(text, &line);
   for (char& c : line)
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return line;
 }
 
