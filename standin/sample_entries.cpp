@@ -19,6 +19,7 @@
 #include "compiler.h"
 #include "control.h"
 #include "host/host_view.h"
+#include "real_library.h"
 #include "results.h"
 #include "store.h"
 
@@ -77,6 +78,7 @@ bool ReadWhole(const char* path, std::string* content) {
 
 // Writes through a temporary file, so a library is never left half written.
 int32_t WriteWhole(const char* path, const std::string& content) {
+  if (IsRealLibraryFile(path)) return Fail(ORCA_INVALID_PARAMETERS, "%s", RealLibraryRefusal(path).c_str());
   std::string temporary = std::string(path) + ".tmp";
   FILE* file = fopen(temporary.c_str(), "wb");
   bool written = file && fwrite(content.data(), 1, content.size(), file) == content.size();
@@ -97,6 +99,11 @@ int32_t Load(const char* path, Library* library) {
   }
   int badLine = 0;
   if (ParseLibrary(content, library, &badLine)) return ORCA_OK;
+  if (IsRealLibrary(content)) {  // read with the library-file reader (real_library.h)
+    std::string why;
+    if (ReadRealLibrary(content, library, &why)) return ORCA_OK;
+    return Fail(ORCA_LIBRARY_IO_ERROR, "Library %s cannot be read: %s", path, why.c_str());
+  }
   if (badLine > 0) return Fail(ORCA_BAD_LIBRARY_NAME, "%s is not a sample library (line %d).", path, badLine);
   return Fail(ORCA_BAD_LIBRARY_NAME, "%s is not a sample library.", path);
 }
@@ -618,6 +625,10 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
   }
   Current().error.clear();
   if (!SessionIsOurs(a[0])) return Fail(ORCA_INVALID_PARAMETERS, "No session is open.");
+  int32_t real = ORCA_OK;
+  std::string problem;
+  if (RealLibraryAnswers(ordinal, a, &real, &problem))
+    return real == ORCA_OK ? real : Fail(real, "%s", problem.c_str());
   switch (ordinal) {
     case ORD_SESSION_SET_LIBRARY_LIST:
       return SessionSetLibraryList(Arg<const char* const*>(a[1]), Int(a[2]));

@@ -85,6 +85,10 @@ struct PblObject {
   std::string problem;      // the first problem of its entries; empty when both read
 };
 
+// Whether bytes begin as every library file does: HDR* and PowerBuilder, in
+// 8-bit or UTF-16LE text. Says nothing about the rest of the file.
+bool PblHasLibrarySignature(const void* bytes, size_t size);
+
 // Opens the library file at path read-only, reads it whole and checks it.
 // On failure library is left empty (PblClose is still harmless) and error says why.
 bool PblOpenFile(const char* path, PblLibrary* library, std::string* error);
