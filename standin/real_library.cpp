@@ -132,16 +132,22 @@ bool Information(const char* path, const char* name, int32_t type, HostInformati
   int index;
   if (!Locate(path, name, type, &opened, &index, result, error)) return true;
   const PblObject& object = opened.objects[index];
+  std::string source, why;
+  int32_t code = ORCA_OK;
   if (!object.problem.empty()) {
     Answer(ORCA_LIBRARY_IO_ERROR, object.name + " (" + PblTypeName(type) + ") cannot be read: " + object.problem,
            result, error);
+  } else if (object.source >= 0 && !SourceOf(opened.file, object, &source, &code, &why)) {
+    Answer(code, why, result, error);
   } else if (!information) {
     Answer(ORCA_INVALID_PARAMETERS, "No information record was given.", result, error);
   } else {
+    // The source size is that of the text the export gives, so a buffer of
+    // that size and its NUL holds it; the object size is the compiled entry's.
     CopyArea(information->comment, sizeof(information->comment), object.comment);
     information->timeStamp = Clamped(object.timeStamp);
     information->objectSize = Clamped(object.objectSize);
-    information->sourceSize = Clamped(object.sourceSize);
+    information->sourceSize = static_cast<int32_t>(source.size());
     Answer(ORCA_OK, std::string(), result, error);
   }
   PblClose(&opened.file);

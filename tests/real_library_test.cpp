@@ -276,13 +276,17 @@ TEST_F(RealLibraryTest, InformationAndExportGiveEachEntryAsStored) {
     strcpy(time, "        ");
     ASSERT_EQ(Bridge("ORCA_LibraryEntryInformation", library.c_str(), fact.object, fact.type, &info), 0)
         << OrcaError();
-    EXPECT_EQ(fact.size, static_cast<uint32_t>(fact.source ? info.sourceSize : info.objectSize));
-    if (!fact.source) continue;
+    if (!fact.source) {
+      EXPECT_EQ(static_cast<uint32_t>(info.objectSize), fact.size);
+      continue;
+    }
     EXPECT_EQ(std::string(comment), fact.comment);
 
+    // The source size is the exported text's: the entry less its comment and
+    // a trailing NUL, one byte per character for UTF-16 code units.
     bool unicode = strcmp(fact.file, "pb10_tutor.pbl") == 0;
-    // One byte per character: UTF-16 code units in the Unicode library.
     uint32_t length = (unicode ? (fact.size - 2 * fact.commentLength) / 2 : fact.size - fact.commentLength) - fact.nul;
+    EXPECT_EQ(static_cast<uint32_t>(info.sourceSize), length);
     std::string text = Export(library, fact.object, fact.type);
     EXPECT_EQ(session.lastResult, 0) << OrcaError();
     EXPECT_EQ(text.size(), length);
@@ -426,6 +430,12 @@ TEST_F(RealLibraryTest, AnUnreadableLibraryOrEntryIsRefusedWithTheReason) {
   EXPECT_EQ(OrcaError(), "w_bin (Window) has only its compiled object, no source.");
   Fetch(Bridge("ORCA_ObjectQueryHierarchy", path.c_str(), "w_bin", "Window"));
   EXPECT_EQ(session.lastResult, ORCA_OBJECT_NOT_FOUND);
+  char text[256] = "", date[16] = "          ", time[16] = "        ";
+  HostEntryInformation info = {-1, -1, text, date, time};
+  EXPECT_EQ(Bridge("ORCA_LibraryEntryInformation", path.c_str(), "w_bin", "Window", &info), 0) << OrcaError();
+  EXPECT_EQ(info.objectSize, 16);
+  EXPECT_EQ(info.sourceSize, 0);
+  EXPECT_EQ(Bridge("ORCA_LibraryEntryInformation", path.c_str(), "w_wide", "Window", &info), ORCA_LIBRARY_IO_ERROR);
 
   // A library cut short inside its root node: nothing is listed, the reader says why.
   std::string cut = Scratch("cut.pbl");
