@@ -12,46 +12,23 @@
 #include <vector>
 
 #include "host.h"
+#include "pbl.h"
 #include "pbl/tests/make_library.h"
+#include "real_libraries.h"
 
 namespace {
 
-// The test data folder as this process names it: wine reaches the Linux
-// root as drive Z:.
-std::string TestDataFolder() {
-  std::string folder = PBL_TESTDATA;
-  if (!folder.empty() && folder[0] == '/') folder = "Z:" + folder;
-  for (char& c : folder)
-    if (c == '/') c = '\\';
-  return folder;
-}
-
-std::string TestData(const char* file) { return TestDataFolder() + "\\" + file; }
-
-bool HaveTestData() { return GetFileAttributesA(TestData("SOURCES.md").c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-#define REQUIRE_TESTDATA() \
-  if (!HaveTestData()) GTEST_SKIP() << "no test libraries at " PBL_TESTDATA " (a clone without ../shared)"
-
-std::string ReadFileBytes(const std::string& path) {
-  std::string content;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return content;
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
-  fclose(file);
-  return content;
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& content) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
-  return fclose(file) == 0 && written;
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The reader keeps its own table of type names, as it builds without the
+// host's declarations; the stand-in hands its codes to the host unchanged.
+TEST(ReaderTypes, TheReaderNamesEveryTypeCodeAsTheHostDoes) {
+  for (int32_t code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code) {
+    EXPECT_STREQ(PblTypeName(code), kHostEntryTypeNames[code]);
+    EXPECT_EQ(PblTypeFromName(kHostEntryTypeNames[code]), code);
+  }
+  EXPECT_EQ(PblTypeName(HOST_ENTRY_TYPE_COUNT), nullptr);
+}
 
 // tarnwick.dll and the stand-in loaded, never scripted, and a session open
 // through the bridge; time stamps read in UTC.
