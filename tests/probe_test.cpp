@@ -45,11 +45,11 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
 }
 
 TEST_F(ProbeTest, ListsTheSampleLibraryExactlyAsTheHostReceivesIt) {
-  std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t528\tThe demo application\r\n" +
-                     "Window\tw_main\t" + Stamp(1709908200) + "\t975\tMain window\r\n" +
-                     "Menu\tm_main\t" + Stamp(1710151335) + "\t627\tMain menu\r\n" +
-                     "Function\tf_greeting\t" + Stamp(1710261909) + "\t345\tBuilds a greeting\r\n" +
-                     "DataWindow\td_customers\t" + Stamp(1710328833) + "\t638\tCustomer list\r\n";
+  std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t462\tThe demo application\r\n" +
+                     "Window\tw_main\t" + Stamp(1709908200) + "\t916\tMain window\r\n" +
+                     "Menu\tm_main\t" + Stamp(1710151335) + "\t570\tMain menu\r\n" +
+                     "Function\tf_greeting\t" + Stamp(1710261909) + "\t276\tBuilds a greeting\r\n" +
+                     "DataWindow\td_customers\t" + Stamp(1710328833) + "\t572\tCustomer list\r\n";
   std::string n = std::to_string(text.size());
   std::string expected =
       "ORCA_SessionOpen() = 0x5E55104E, lastResult 0\n"
@@ -92,6 +92,7 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
   }
 }
 
+// As ORCA does, the stand-in keeps an entry that does not compile.
 TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
   ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "w_about", "Window", "w_about.srw",
                         "About box"});
@@ -102,16 +103,17 @@ TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
   std::string n = std::to_string(messages.size());
   EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <299 bytes "
                             "of w_about.srw>, 299) = " + n + ", lastResult -11\n"
-                            "  ORCA_SessionGetError = 0: 1 of 1 entries did not compile; nothing was imported.\n"
+                            "  ORCA_SessionGetError = 0: 1 of 1 entries did not compile; they are in the library with "
+                            "their errors.\n"
                             "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("text received, " + n + " bytes:\n" + messages), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\nFAILED w_about (Window): ORCA did not import it\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nFAILED w_about (Window): the import failed\n"), std::string::npos) << run.output;
 
   ProbeRun listing = Probe({"directory", "demo.pbl"});
   EXPECT_EQ(listing.exitCode, 0u);
-  EXPECT_EQ(listing.output.find("w_about"), std::string::npos) << "the rejected entry was not stored";
+  EXPECT_NE(listing.output.find("Window\tw_about\t"), std::string::npos) << listing.output;
 }
 
 // Each step is a process of its own: the store lives in the library files.
@@ -199,7 +201,7 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
   EXPECT_EQ(Probe({"delete", "demo.pbl", "f_greeting", "Function"}).exitCode, 0u);
   ProbeRun broken = Probe(build);
   EXPECT_EQ(broken.exitCode, 1u);
-  std::string message = "w_main (Window) in demo.pbl, line 43: undefined function f_greeting.\r\n";
+  std::string message = "w_main (Window) in demo.pbl, line 41: undefined function f_greeting.\r\n";
   EXPECT_NE(broken.output.find("lastResult -12\n  ORCA_SessionGetError = 0: demo.exe was not built: 1 problem.\n"),
             std::string::npos)
       << broken.output;
@@ -208,7 +210,7 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
 
   ProbeRun regenerated = Probe({"regenerate", "demo.pbl", "w_main", "Window"});
   EXPECT_EQ(regenerated.exitCode, 1u);
-  EXPECT_NE(regenerated.output.find("1\tS0101\tUndefined function f_greeting.\t11\t43\r\n"), std::string::npos)
+  EXPECT_NE(regenerated.output.find("1\tS0101\tUndefined function f_greeting.\t11\t41\r\n"), std::string::npos)
       << regenerated.output;
 }
 
@@ -412,7 +414,7 @@ TEST_F(ProbeTest, ExportAllRefusesEntryNamesThatAreNotPlainFileNames) {
   EXPECT_EQ(GetFileAttributesA("C:\\up.srf"), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAnError) {
+TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWithTheirErrors) {
   ASSERT_TRUE(CreateDirectoryA(Path("sources").c_str(), nullptr));
   ASSERT_TRUE(CopyFileA(Path("w_about.srw").c_str(), Path("sources\\w_about.srw").c_str(), FALSE));
   Write("sources\\f_twice.srf",
@@ -424,7 +426,8 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAn
   ProbeRun run = Probe({"import-all", "sources", "new.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_NE(run.output.find("skipped notes.txt: not a source file\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(": 2 of 2 entries did not compile; nothing was imported.\n"), std::string::npos);
+  EXPECT_NE(run.output.find(": 2 of 2 entries did not compile; they are in the library with their errors.\n"),
+            std::string::npos);
   EXPECT_NE(run.output.find("messages for f_twice (Function) in new.pbl:\n"
                             "  0\t\tf_twice (Function) in new.pbl\t0\t0\n"
                             "  1\tS0101\tUndefined function f_half.\t"),
@@ -436,9 +439,10 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAn
                             "  1\tS0101\tUndefined function f_version.\t14\t15\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; nothing was imported.\n"), std::string::npos);
+  EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; they are in the library with their errors.\n"),
+            std::string::npos);
   EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1, failed 0\n"), std::string::npos) << run.output;
-  EXPECT_EQ(Probe({"directory", "new.pbl"}).output.find("text received"), std::string::npos);
+  EXPECT_EQ(ListedEntries(Probe({"directory", "new.pbl"})).size(), 2u);
 }
 
 }  // namespace

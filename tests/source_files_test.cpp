@@ -209,6 +209,25 @@ TEST_F(SourceFilesTest, AFileThatCannotBeConvertedIsRefusedWithItsReasonAndTheOt
   EXPECT_EQ(GetFileAttributesA(Path("bad.pbl.1.bak").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was backed up";
 }
 
+// A doubled header line: the probe takes the first off, and ORCA refuses a
+// source that still starts with one.
+TEST_F(SourceFilesTest, ASourceStartingWithAHeaderLineIsRefusedByOrca) {
+  std::string body = Body("f_twice", "// twice");
+  Write("f_twice.srf", "$PBExportHeader$f_twice.srf\r\n$PBExportHeader$f_twice.srf\r\n" + body);
+  ASSERT_EQ(Probe({"create-lib", "twice.pbl"}).exitCode, 0u);
+  ProbeRun run = Probe({"import", "twice.pbl", "f_twice", "Function", "f_twice.srf"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("lastResult -11\n  ORCA_SessionGetError = 0: The source of f_twice starts with a "
+                            "$PBExportHeader$ line, which ORCA's import does not take; nothing was imported.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("0\t\tf_twice (Function) in twice.pbl\t0\t0\r\n"
+                            "1\tS0110\tThe library painter's header line is not PowerScript.\t1\t1\r\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(ListedEntries(Probe({"directory", "twice.pbl"})).empty());
+}
+
 TEST_F(SourceFilesTest, AnExportShorterThanTheSizeOrcaReportsIsAFailure) {
   // A source holding a NUL: ORCA's text ends there, before the size it reports.
   Write("cut.pbl",
@@ -246,12 +265,14 @@ TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
             std::string::npos)
       << all.output;
   EXPECT_EQ(ReadBack("demo.pbl.bak"), original);
+  EXPECT_EQ(Exported("demo.pbl", "f_greeting", "Function"), broken.substr(broken.find("\r\n") + 2))
+      << "the library holds the new version, with its compile errors, and no longer the old one";
 
   std::string before = ReadBack("demo.pbl");
   ProbeRun single = Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "f_greeting", "Function",
                            "in\\f_greeting.srf"});
   EXPECT_EQ(single.exitCode, 1u) << single.output;
-  EXPECT_NE(single.output.find("\nFAILED f_greeting (Function): ORCA did not import it; ORCA deleted its old version "
+  EXPECT_NE(single.output.find("\nFAILED f_greeting (Function): the import failed; ORCA deleted its old version "
                                "from demo.pbl before the import, and the backup demo.pbl.1.bak holds it\n"),
             std::string::npos)
       << single.output;

@@ -227,7 +227,7 @@ void RunImport(Probe* probe, const Words& w) {
     probe->summary = Format("imported %s (%s) into %s", entry.c_str(), type.c_str(), library.c_str()) + lineEnds;
     return;
   }
-  probe->summary = Format("FAILED %s (%s): ORCA did not import it", entry.c_str(), type.c_str());
+  probe->summary = Format("FAILED %s (%s): the import failed", entry.c_str(), type.c_str());
   if (HeldBefore(targets[0], entry, type.c_str()))
     probe->summary += "; ORCA deleted its old version from " + library + " before the import, and " +
                       (targets[0].backup.empty() ? "no backup was made (--no-backup)"
