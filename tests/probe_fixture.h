@@ -93,6 +93,7 @@ class ProbeTest : public ::testing::Test {
     char temporary[MAX_PATH];
     GetTempPathA(sizeof(temporary), temporary);
     folder = std::string(temporary) + "tarnwick-probe-test-" + std::to_string(GetCurrentProcessId());
+    RemoveTree(folder);  // what an earlier process of the same id may have left
     CreateDirectoryA(folder.c_str(), nullptr);
     for (const char* name : {"demo.pbl", "base.pbl", "work.pbl", "w_about.srw"}) {
       std::string from = ProgramFolder() + "\\sample\\" + name;
@@ -102,22 +103,25 @@ class ProbeTest : public ::testing::Test {
 
   void TearDown() override { RemoveTree(folder); }
 
-  static void RemoveTree(const std::string& tree) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((tree + "\\*").c_str(), &found);
+  // Wide, so a file whose name has no ANSI form goes too.
+  static void RemoveTree(const std::wstring& tree) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((tree + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(tree + "\\" + name);
+          RemoveTree(tree + L"\\" + name);
         else
-          DeleteFileA((tree + "\\" + name).c_str());
-      } while (FindNextFileA(search, &found));
+          DeleteFileW((tree + L"\\" + name).c_str());
+      } while (FindNextFileW(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(tree.c_str());
+    RemoveDirectoryW(tree.c_str());
   }
+  // The temporary folder's name is ASCII.
+  static void RemoveTree(const std::string& tree) { RemoveTree(std::wstring(tree.begin(), tree.end())); }
 
   // The names in a folder below the test's folder ("" for the folder itself).
   std::vector<std::string> Names(const std::string& below) const {

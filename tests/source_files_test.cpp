@@ -13,8 +13,8 @@ class SourceFilesTest : public ProbeTest {
  public:
   // A Function entry's source as ORCA holds it, with line as its third line.
   static std::string Body(const std::string& name, const std::string& line) {
-    return "global type " + name + " from function_object\r\nend type\r\n" + line +
-           "\r\nglobal function long " + name + " ();return 1\r\nend function\r\n";
+    return "global type " + name + " from function_object\r\nend type\r\n" + line + "\r\nglobal function long " + name +
+           " ();return 1\r\nend function\r\n";
   }
 
   std::wstring WidePath(const std::wstring& name) const {
@@ -106,14 +106,17 @@ TEST_F(SourceFilesTest, EachEncodingBecomesAnsiTextWithCrLf) {
       {"f_ansi", "$PBExportHeader$f_ansi.srf\r\n" + Body("f_ansi", "// caf\xE9 \xE8"), nullptr},
       {"f_utf8", "\xEF\xBB\xBF$PBExportHeader$f_utf8.srf\r\n" + Body("f_utf8", "// caf\xC3\xA9 \xC3\xA8"),
        "f_utf8.srf: converted from UTF-8 to the ANSI code page (1252)\n"},
-      {"f_utf16", Utf16File(L"$PBExportHeader$f_utf16.srf\r\n" +
-                            std::wstring(L"global type f_utf16 from function_object\r\nend type\r\n// caf\u00E9 "
-                                         L"\u00E8\r\nglobal function long f_utf16 ();return 1\r\nend function\r\n")),
+      {"f_utf16",
+       Utf16File(L"$PBExportHeader$f_utf16.srf\r\n" +
+                 std::wstring(L"global type f_utf16 from function_object\r\nend type\r\n// caf\u00E9 "
+                              L"\u00E8\r\nglobal function long f_utf16 ();return 1\r\nend function\r\n")),
        "f_utf16.srf: converted from UTF-16LE to the ANSI code page (1252)\n"},
-      {"f_hex", "HA$PBExportHeader$f_hex.srf\r\n$PBExportComments$$$HEX1$$e900$$ENDHEX$$t$$HEX1$$E900$$ENDHEX$$\r\n" +
-                    Body("f_hex", "// caf$$HEX1$$e900$$ENDHEX$$ $$HEX2$$e8002000$$ENDHEX$$"),
+      {"f_hex",
+       "HA$PBExportHeader$f_hex.srf\r\n$PBExportComments$$$HEX1$$e900$$ENDHEX$$t$$HEX1$$E900$$ENDHEX$$\r\n" +
+           Body("f_hex", "// caf$$HEX1$$e900$$ENDHEX$$ $$HEX2$$e8002000$$ENDHEX$$"),
        "f_hex.srf: its HEXASCII runs converted to the ANSI code page\n"},
-      {"f_lf", "$PBExportHeader$f_lf.srf\n" + Body("f_lf", "// caf\xE9 \xE8"), "f_lf.srf: 6 bare LF line ends converted to CR LF\n"},
+      {"f_lf", "$PBExportHeader$f_lf.srf\n" + Body("f_lf", "// caf\xE9 \xE8"),
+       "f_lf.srf: 6 bare LF line ends converted to CR LF\n"},
   };
   ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
   for (const Case& c : cases) {
@@ -165,7 +168,8 @@ TEST_F(SourceFilesTest, AFileThatCannotBeConvertedIsRefusedWithItsReasonAndTheOt
        "(1252) cannot hold\n"},
       {"f_hexshort.srf", "HA$PBExportHeader$f_hexshort.srf\r\n// $$HEX2$$e900$$ENDHEX$$\r\n",
        "FAILED f_hexshort.srf: the HEXASCII run at offset 37 is not $$HEXn$$, 4 x n hex digits and $$ENDHEX$$\n"},
-      {"f_badutf8.srf", "\xEF\xBB\xBF// \xC3(\r\n", "FAILED f_badutf8.srf: it has a UTF-8 byte order mark but is not valid UTF-8\n"},
+      {"f_badutf8.srf", "\xEF\xBB\xBF// \xC3(\r\n",
+       "FAILED f_badutf8.srf: it has a UTF-8 byte order mark but is not valid UTF-8\n"},
       {"w_other.srw", "$PBExportHeader$w_main.srw\r\n" + Body("w_other", ""),
        "FAILED w_other.srw: its $PBExportHeader$ line names w_main.srw (Window), another entry or type than w_other "
        "(Window)\n"},
@@ -269,8 +273,8 @@ TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
       << "the library holds the new version, with its compile errors, and no longer the old one";
 
   std::string before = ReadBack("demo.pbl");
-  ProbeRun single = Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "f_greeting", "Function",
-                           "in\\f_greeting.srf"});
+  ProbeRun single =
+      Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "f_greeting", "Function", "in\\f_greeting.srf"});
   EXPECT_EQ(single.exitCode, 1u) << single.output;
   EXPECT_NE(single.output.find("\nFAILED f_greeting (Function): the import failed; ORCA deleted its old version "
                                "from demo.pbl before the import, and the backup demo.pbl.1.bak holds it\n"),
@@ -298,8 +302,7 @@ TEST_F(SourceFilesTest, AWholeApplicationOfThreeLibrariesGoesOutAndBackIn) {
   EXPECT_EQ(Names("app\\work.pbl.src"), std::vector<std::string>{"f_greeting.srf"});
 
   ASSERT_TRUE(CreateDirectoryA(Path("new").c_str(), nullptr));
-  for (const char* library : kLibraries)
-    ASSERT_EQ(Probe({"create-lib", std::string("new\\") + library}).exitCode, 0u);
+  for (const char* library : kLibraries) ASSERT_EQ(Probe({"create-lib", std::string("new\\") + library}).exitCode, 0u);
   std::string list = "new\\demo.pbl;new\\base.pbl;new\\work.pbl";
   ProbeRun in = Probe({"--libs", list, "import-all", "app"});
   EXPECT_EQ(in.exitCode, 0u) << in.output;

@@ -29,7 +29,8 @@ bool BackUp(const std::string& library, std::string* backup, std::string* why) {
     }
     DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      *why = Format("cannot copy %s to %s (error %lu)", library.c_str(), name.c_str(), static_cast<unsigned long>(error));
+      *why =
+          Format("cannot copy %s to %s (error %lu)", library.c_str(), name.c_str(), static_cast<unsigned long>(error));
       return false;
     }
   }
@@ -95,8 +96,8 @@ std::string KeptIn(const std::vector<const Target*>& changed, int entries) {
     if (target->backup.empty()) return "no backup was made (--no-backup)";
     backups += (backups.empty() ? "" : ", ") + target->backup;
   }
-  return (changed.size() == 1 ? "the backup " : "the backups ") + backups + (changed.size() == 1 ? " holds " : " hold ") +
-         (entries == 1 ? "it" : "them");
+  return (changed.size() == 1 ? "the backup " : "the backups ") + backups +
+         (changed.size() == 1 ? " holds " : " hold ") + (entries == 1 ? "it" : "them");
 }
 
 // Says what was converted to make a file what ORCA takes.
@@ -173,9 +174,10 @@ void ReadFolder(const std::wstring& folder, const std::string& prefix, const std
     size_t bad = 0;
     std::string why;
     if (!ToAnsi(base, &file.entry, &bad)) {
-      why = Format("its name holds the character U+%04X, which the ANSI code page (%u) cannot hold, so no entry can "
-                   "have its name",
-                   static_cast<unsigned>(base[bad]), GetACP());
+      why = Format(
+          "its name holds the character U+%04lX, which the ANSI code page (%u) cannot hold, so no entry can "
+          "have its name",
+          static_cast<unsigned long>(CodePointAt(base, bad)), GetACP());
     } else {
       ReadSource(folder + L"\\" + name, file.entry, type, &file.source, &why);
     }
@@ -284,10 +286,9 @@ void RunImportAll(Probe* probe, const Words& w) {
     Progress(Format("entry %lu of %lu: %s (%s) from %s into %s, comment %s", static_cast<unsigned long>(i + 1),
                     static_cast<unsigned long>(found.size()), found[i].entry.c_str(), found[i].type,
                     found[i].shown.c_str(), found[i].library.c_str(), Quoted(found[i].source.comment).c_str()));
-  std::string lineEnds =
-      tally.lineEnds > 0 ? Format("; bare LF line ends converted to CR LF in %d file%s", tally.lineEnds,
-                                  tally.lineEnds == 1 ? "" : "s")
-                         : "";
+  std::string lineEnds = tally.lineEnds > 0 ? Format("; bare LF line ends converted to CR LF in %d file%s",
+                                                     tally.lineEnds, tally.lineEnds == 1 ? "" : "s")
+                                            : "";
   if (found.empty()) {
     Print("no source files in " + w[1]);
     probe->summary = Format("imported 0, skipped %d, failed %d", tally.skipped, tally.failed);
@@ -314,12 +315,11 @@ void RunImportAll(Probe* probe, const Words& w) {
   for (const Target& target : targets) into += (into.empty() ? "" : ", ") + Quoted(target.library);
   int32_t count = static_cast<int32_t>(found.size());
   int32_t n = 0;
-  if (!Call(probe, "ORCA_CompileEntryImportList", &n, libraries.data(), entries.data(), types.data(),
-            comments.data(), texts.data(), lengths.data(), count))
+  if (!Call(probe, "ORCA_CompileEntryImportList", &n, libraries.data(), entries.data(), types.data(), comments.data(),
+            texts.data(), lengths.data(), count))
     return;
-  bool imported =
-      Report(probe, Format("ORCA_CompileEntryImportList(%ld entries into %s)", static_cast<long>(count), into.c_str()),
-             n);
+  bool imported = Report(
+      probe, Format("ORCA_CompileEntryImportList(%ld entries into %s)", static_cast<long>(count), into.c_str()), n);
   std::string orca = imported ? "" : probe->errorText;
   int32_t lastResult = probe->session.lastResult;
   std::string messages;
@@ -338,8 +338,8 @@ void RunImportAll(Probe* probe, const Words& w) {
     Print("  " + line);
   }
   if (imported) {
-    probe->summary = Format("imported %ld, skipped %d, failed %d", static_cast<long>(count), tally.skipped,
-                            tally.failed) + lineEnds;
+    probe->summary =
+        Format("imported %ld, skipped %d, failed %d", static_cast<long>(count), tally.skipped, tally.failed) + lineEnds;
     if (tally.failed > 0) probe->failed = true;
   } else {
     Print("FAILED: " + orca);

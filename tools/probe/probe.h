@@ -184,6 +184,8 @@ struct PainterSource {
 };
 
 std::string Utf8(const std::wstring& text);
+// The code point of the character at text[i], a surrogate pair taken whole.
+uint32_t CodePointAt(const std::wstring& text, size_t i);
 std::wstring WideOfAnsi(const std::string& text);
 // text in the ANSI code page, without best-fit replacements; false with the
 // index of the first character that has no ANSI form.

@@ -23,14 +23,6 @@ bool StartsWith(const std::string& text, size_t at, const char* prefix) {
   return text.compare(at, strlen(prefix), prefix) == 0;
 }
 
-// The code point of the character at text[i], a surrogate pair taken whole.
-uint32_t CodePointAt(const std::wstring& text, size_t i) {
-  uint32_t unit = text[i];
-  if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-    return 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-  return unit;
-}
-
 // Why the character at text[bad] cannot be a source's: its code point and line.
 std::string NoAnsiForm(const std::wstring& text, size_t bad) {
   size_t line = 1;
@@ -83,9 +75,10 @@ bool DecodeHexRuns(std::string* text, size_t from, std::string* why) {
     std::string bytes;
     size_t bad = 0;
     if (!ToAnsi(units, &bytes, &bad)) {
-      *why = Format("the HEXASCII run at offset %lu holds the character U+%04lX, which the ANSI code page (%u) "
-                    "cannot hold",
-                    static_cast<unsigned long>(run), static_cast<unsigned long>(CodePointAt(units, bad)), GetACP());
+      *why = Format(
+          "the HEXASCII run at offset %lu holds the character U+%04lX, which the ANSI code page (%u) "
+          "cannot hold",
+          static_cast<unsigned long>(run), static_cast<unsigned long>(CodePointAt(units, bad)), GetACP());
       return false;
     }
     out += bytes;
@@ -105,6 +98,13 @@ bool WideToSource(const std::wstring& wide, std::string* text, std::string* why)
 }
 
 }  // namespace
+
+uint32_t CodePointAt(const std::wstring& text, size_t i) {
+  uint32_t unit = text[i];
+  if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+    return 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  return unit;
+}
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return std::string();
@@ -162,7 +162,8 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes, std::string* wh
 bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::string* why) {
   *source = PainterSource();
   std::string text;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     if (bytes.size() % 2 != 0) {
       *why = "it has a UTF-16LE byte order mark but an odd number of bytes";
       return false;
@@ -242,8 +243,7 @@ bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::str
 bool HeaderMatches(const PainterSource& source, const std::string& entry, const std::string& type, std::string* why) {
   if (!source.hasHeader) return true;
   const char* headerType = TypeOfExtension(source.headerExtension);
-  if (_stricmp(source.headerName.c_str(), entry.c_str()) == 0 && headerType &&
-      _stricmp(headerType, type.c_str()) == 0)
+  if (_stricmp(source.headerName.c_str(), entry.c_str()) == 0 && headerType && _stricmp(headerType, type.c_str()) == 0)
     return true;
   std::string named = source.headerName + "." + source.headerExtension;
   *why = Format("its %s line names %s (%s), another entry or type than %s (%s)", kHeader, named.c_str(),
