@@ -80,9 +80,8 @@ bool Locate(const char* path, const char* name, int32_t type, Opened* opened, in
                  result, error);
 }
 
-// An object's source as ORCA exports it: as stored, without the one NUL a
-// DataWindow source may end in. False with the code and why when it has none
-// or it cannot be read.
+// An object's source as ORCA exports it (PblExportSource). False with the
+// code and why when it has none or it cannot be read.
 bool SourceOf(const PblLibrary& file, const PblObject& object, std::string* source, int32_t* code, std::string* why) {
   source->clear();
   if (object.source < 0) {
@@ -91,14 +90,13 @@ bool SourceOf(const PblLibrary& file, const PblObject& object, std::string* sour
     return false;
   }
   std::string problem;
-  if (!object.problem.empty() || !PblReadSource(file, file.entries[object.source], source, &problem)) {
+  if (!object.problem.empty() || !PblExportSource(file, object, source, &problem)) {
     *code = ORCA_LIBRARY_IO_ERROR;
     *why = object.name + " (" + PblTypeName(object.type) + ") cannot be read: " +
            (object.problem.empty() ? problem : object.problem);
     source->clear();
     return false;
   }
-  if (!source->empty() && (*source)[source->size() - 1] == '\0') source->erase(source->size() - 1);
   return true;
 }
 

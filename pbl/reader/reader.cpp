@@ -558,26 +558,36 @@ int32_t PblFindObject(const std::vector<PblObject>& directory, const std::string
   return -1;
 }
 
-bool PblExportText(const PblLibrary& library, const PblObject& object, std::string* text, std::string* error) {
-  text->clear();
-  const char* extension = PblSourceExtension(object.type);
-  if (object.source < 0 || !extension) {
+bool PblExportSource(const PblLibrary& library, const PblObject& object, std::string* source, std::string* error) {
+  source->clear();
+  if (object.source < 0 || !PblSourceExtension(object.type)) {
     *error = object.name + " has no source entry";
     return false;
   }
-  std::string source;
-  if (!PblReadSource(library, library.entries[object.source], &source, error)) return false;
-  if (!source.empty() && source[source.size() - 1] == '\0') source.erase(source.size() - 1);
-  *text = "$PBExportHeader$" + object.name + "." + extension + "\r\n";
-  if (!object.comment.empty()) {
-    std::string comment;
-    for (size_t i = 0; i < object.comment.size(); ++i) {
-      char c = object.comment[i];
-      if (c == '\r' && i + 1 < object.comment.size() && object.comment[i + 1] == '\n') continue;
-      comment += c == '\r' || c == '\n' ? ' ' : c;
+  if (!PblReadSource(library, library.entries[object.source], source, error)) return false;
+  if (!source->empty() && (*source)[source->size() - 1] == '\0') source->erase(source->size() - 1);
+  return true;
+}
+
+std::string PblPainterFile(const std::string& object, const char* extension, const std::string& comment,
+                           const std::string& source) {
+  std::string text = "$PBExportHeader$" + object + "." + extension + "\r\n";
+  if (!comment.empty()) {
+    std::string line;
+    for (size_t i = 0; i < comment.size(); ++i) {
+      char c = comment[i];
+      if (c == '\r' && i + 1 < comment.size() && comment[i + 1] == '\n') continue;
+      line += c == '\r' || c == '\n' ? ' ' : c;
     }
-    *text += "$PBExportComments$" + comment + "\r\n";
+    text += "$PBExportComments$" + line + "\r\n";
   }
-  *text += source;
+  return text + source;
+}
+
+bool PblExportText(const PblLibrary& library, const PblObject& object, std::string* text, std::string* error) {
+  text->clear();
+  std::string source;
+  if (!PblExportSource(library, object, &source, error)) return false;
+  *text = PblPainterFile(object.name, PblSourceExtension(object.type), object.comment, source);
   return true;
 }

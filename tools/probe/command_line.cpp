@@ -60,6 +60,9 @@ const char kUsage[] =
     "                       file has no $PBExportComments$ line\n"
     "  --no-backup          import and import-all: no copy LIB.bak of the library\n"
     "                       before ORCA changes it\n"
+    "  --offline            directory and export-all: read the library file itself\n"
+    "                       with the library reader, without ORCA or tarnwick.dll;\n"
+    "                       the same lines, the same files\n"
     "  --help               this text\n"
     "\n"
     "Commands:\n"
@@ -122,6 +125,10 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* proble
     }
     if (arg == "--no-backup") {
       options->noBackup = true;
+      continue;
+    }
+    if (arg == "--offline") {
+      options->offline = true;
       continue;
     }
     bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" ||
@@ -227,10 +234,26 @@ int Usage(const std::string& problem) {
   return EXIT_USAGE;
 }
 
-// Open, library list, application, the command, close.
+// The summary and the text received, last; the exit status.
+int Finish(const Probe& probe) {
+  if (!probe.summary.empty()) Print(probe.summary);
+  if (probe.hasReceived) {
+    Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe.received.size())));
+    Out(probe.options->visible ? VisibleText(probe.received.data(), probe.received.size(), "") : probe.received);
+  }
+  fflush(stdout);
+  return probe.failed ? EXIT_FAILED : EXIT_OK;
+}
+
+// Open, library list, application, the command, close; with --offline the
+// command alone, on the library file.
 int Run(const Options& options, const Command& command) {
   Probe probe = {};
   probe.options = &options;
+  if (options.offline) {
+    command.run(&probe, options.words);
+    return Finish(probe);
+  }
   probe.bridge = LoadLibraryA("tarnwick.dll");
   if (!probe.bridge) {
     Print(Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError())));
@@ -274,14 +297,7 @@ int Run(const Options& options, const Command& command) {
 
   int32_t closed = 0;
   if (Call(&probe, "ORCA_SessionClose", &closed)) Report(&probe, "ORCA_SessionClose()", closed);
-  if (!probe.summary.empty()) Print(probe.summary);
-  if (probe.hasReceived) {
-    Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe.received.size())));
-    Out(options.visible ? VisibleText(probe.received.data(), probe.received.size(), "")
-                        : probe.received);
-  }
-  fflush(stdout);
-  return probe.failed ? EXIT_FAILED : EXIT_OK;
+  return Finish(probe);
 }
 
 }  // namespace
@@ -304,6 +320,11 @@ int main(int argc, char** argv) {
     if (command->most > command->least) range += Format(" to %lu", static_cast<unsigned long>(command->most));
     return Usage(Format("%s takes %s argument%s", command->name, range.c_str(), command->most > 1 ? "s" : ""));
   }
+  if (options.offline && command->run != RunDirectory && command->run != RunExportAll)
+    return Usage("--offline works with directory and export-all only");
+  if (options.offline && options.hasApplication) return Usage("--offline opens no session: --app has no use");
+  if (options.offline && options.hasLibraries && !(command->run == RunExportAll && count == 1))
+    return Usage("--offline sets no library list: --libs only names the libraries of export-all FOLDER");
   if (command->run == RunExportAll && count == 1 && options.libraries.empty())
     return Usage("export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER");
   if (options.hasFlags && options.flags.size() != options.libraries.size())

@@ -35,7 +35,13 @@ void Check(Probe* probe, const Words& w, const char* name) {
 
 }  // namespace
 
-void RunDirectory(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_LibraryDirectory"); }
+void RunDirectory(Probe* probe, const Words& w) {
+  if (probe->options->offline) {
+    RunOfflineDirectory(probe, w[1]);
+    return;
+  }
+  LibraryComment(probe, w, "ORCA_LibraryDirectory");
+}
 void RunComment(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_LibraryCommentRetrieve"); }
 
 void RunCheckOuts(Probe* probe, const Words& w) {
