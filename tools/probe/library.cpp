@@ -96,7 +96,7 @@ bool WriteInPlace(const std::string& folder, const std::string& file, const std:
 bool ExportEntry(Probe* probe, const std::string& library, const Listed& entry, int32_t size, std::string* text,
                  std::string* problem) {
   for (;;) {
-    std::string buffer = Space(static_cast<size_t>(size));  // one more byte than is passed: a guard NUL
+    std::string buffer = Space(static_cast<size_t>(size));  // and the string's own NUL behind the size
     int32_t result = 0;
     if (!Call(probe, "ORCA_LibraryEntryExport", &result, library.c_str(), entry.name.c_str(), entry.type.c_str(),
               &buffer[0], size)) {
@@ -108,24 +108,18 @@ bool ExportEntry(Probe* probe, const std::string& library, const Listed& entry, 
                  Quoted(library).c_str(), Quoted(entry.name).c_str(), Quoted(entry.type).c_str(),
                  static_cast<long>(size), static_cast<long>(size), static_cast<long>(result),
                  static_cast<long>(lastResult)));
-    bool tooSmall;
     if (lastResult == 0) {
-      const void* end = memchr(buffer.data(), '\0', static_cast<size_t>(size));
-      if (end) {
-        text->assign(buffer.data(), static_cast<const char*>(end) - buffer.data());
-        return true;
-      }
-      *problem = "the source filled the whole buffer without its end";
-      tooSmall = true;
-    } else {
-      std::string orca = OrcaText(probe);
-      *problem = orca;
-      Print("  " + std::string(lastResult == HOST_BRIDGE_FAILED ? "errorText: " : "ORCA_SessionGetError: ") + orca);
-      // ORCA says so by its code alone; its texts are for people, and no other
-      // failure goes away with a larger buffer.
-      tooSmall = lastResult == ORCA_BUFFER_TOO_SMALL;
+      // A source that fills the buffer exactly comes without a terminator;
+      // the string's own NUL behind the buffer ends it.
+      *text = buffer.c_str();
+      return true;
     }
-    if (!tooSmall) return false;
+    std::string orca = OrcaText(probe);
+    *problem = orca;
+    Print("  " + std::string(lastResult == HOST_BRIDGE_FAILED ? "errorText: " : "ORCA_SessionGetError: ") + orca);
+    // ORCA says so by its code alone; its texts are for people, and no other
+    // failure goes away with a larger buffer.
+    if (lastResult != ORCA_BUFFER_TOO_SMALL) return false;
     if (size >= kLargestExport) {
       *problem += Format(" (the buffer reached the largest size, %ld bytes)", static_cast<long>(kLargestExport));
       return false;
@@ -174,8 +168,8 @@ void RunExportAll(Probe* probe, const Words& w) {
   const std::string& folder = w[2];
   std::string comment = Space(255);
   int32_t n = 0;
-  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 256)) return;
-  if (!Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 256)", Quoted(library).c_str()), n)) return;
+  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 255)) return;
+  if (!Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(library).c_str()), n)) return;
   std::string text;
   if (!FetchText(probe, n, &text)) return;
   std::vector<Listed> entries;
@@ -317,17 +311,18 @@ void RunImportAll(Probe* probe, const Words& w) {
   int32_t lastResult = probe->session.lastResult;
   std::string messages;
   FetchText(probe, n, &messages);
-  // The compiler's messages: a level-0 line names an entry, the lines after
-  // it are that entry's messages.
+  // The compiler's messages, grouped by the context lines ORCA sends: a
+  // level-0 line "Object: NAME" starts an entry's messages; its other
+  // context lines (the script's name) and its errors follow.
+  static const char kObject[] = "Object: ";
   size_t at = 0;
   while (at < messages.size()) {
     size_t end = messages.find("\r\n", at);
     std::string line = messages.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? messages.size() : end + 2;
-    if (line.compare(0, 2, "0\t") == 0) {
-      std::vector<std::string> fields = Split(line, '\t');
-      Print("messages for " + (fields.size() > 2 ? fields[2] : line) + ":");
-    }
+    std::vector<std::string> fields = Split(line, '\t');
+    if (fields.size() > 2 && fields[0] == "0" && fields[2].compare(0, strlen(kObject), kObject) == 0)
+      Print("messages for " + fields[2].substr(strlen(kObject)) + ":");
     Print("  " + line);
   }
   if (imported) {
