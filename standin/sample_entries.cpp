@@ -8,8 +8,8 @@
 // entries need neither. Failures answer with ORCA 7's codes (results.h).
 #include "dispatch.h"
 
-#include <stdarg.h>
 #include <ctype.h>
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -290,7 +290,8 @@ int32_t SessionGetError(char* buffer, int32_t size) {
 int32_t SessionSetLibraryList(const char* const* names, int32_t count) {
   Session& session = Current();
   if (session.listSet) return Fail(ORCA_DUPLICATE_OPERATION, "The library list of this session is set already.");
-  if (count < 1 || !names) return Fail(ORCA_INVALID_PARAMETERS, "The library list is not valid.");
+  if (count < 1) return Fail(ORCA_INVALID_PARAMETERS, "A library list names at least one library.");
+  if (!names) return Fail(ORCA_INVALID_PARAMETERS, "The library list is not valid.");
   std::vector<std::string> list;
   for (int32_t i = 0; i < count; ++i) {
     Library library;
@@ -308,7 +309,7 @@ int32_t SessionSetCurrentAppl(const char* library, const char* application) {
   if (session.applSet)
     return Fail(ORCA_DUPLICATE_OPERATION, "The current application of this session is set already.");
   if (!session.listSet) return Fail(ORCA_LIBRARY_LIST_NOT_SET, "The library list is not set.");
-  if (CheckName("application", application) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
+  if (!application || !*application) return Fail(ORCA_INVALID_PARAMETERS, "An application name is needed.");
   int32_t result = CheckInList(library);
   if (result != ORCA_OK) return result;
   Library loaded;
