@@ -15,6 +15,10 @@
 // The compiler's message number for a call of an undefined function.
 #define SAMPLE_UNDEFINED_FUNCTION "S0101"
 
+// The import's message number for a source that starts with the library
+// painter's header line.
+#define SAMPLE_HEADER_LINE "S0110"
+
 // The levels of the compiler's messages: the context lines that name the
 // object and the script, and the errors that follow them.
 enum { COMPILE_CONTEXT_LEVEL = 0, COMPILE_ERROR_LEVEL = 4 };

@@ -448,9 +448,31 @@ void AddFunctions(const Library& library, NameSet* names) {
     if (entry.type == TYPE_FUNCTION) names->insert(entry.name);
 }
 
-// Compiles every import against the functions of the library list and the
-// imported ones; stores them all, or none when any is rejected. However many
-// entries the imports hold, each library is read once and written once.
+// The library painter's first header line, which ORCA's import does not take.
+const char kExportHeader[] = "$PBExportHeader$";
+
+// A source that starts with the painter's header line is refused as ORCA
+// refuses a source it cannot compile, and nothing changes.
+int32_t RefuseHeader(const Import& import, Callback callback, void* userData) {
+  if (callback) {
+    std::string object = "Object: " + import.entry.name;
+    HostCompileError context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
+    callback(&context, userData);
+    HostCompileError script = {COMPILE_CONTEXT_LEVEL, nullptr, import.entry.name.c_str(), 0, 0};
+    callback(&script, userData);
+    HostCompileError error = {COMPILE_ERROR_LEVEL, SAMPLE_HEADER_LINE,
+                              "The library painter's header line is not PowerScript.", 1, 1};
+    callback(&error, userData);
+  }
+  return Fail(ORCA_COMPILE_ERROR, "The source of %s starts with a %s line, which ORCA's import does not take; nothing "
+              "was imported.", import.entry.name.c_str(), kExportHeader);
+}
+
+// Imports as ORCA does: the old version of every entry is deleted first; then
+// each new one is compiled against the functions of the library list and the
+// imported ones, and put into its library even with compile errors, which
+// the result then reports. A replaced entry keeps its check-out mark. However
+// many entries the imports hold, each library is read once and written once.
 int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, void* userData) {
   std::vector<NamedLibrary> targets;  // the libraries imported into, in the order first named
   std::vector<size_t> into;           // imports[i] goes into targets[into[i]]
@@ -469,7 +491,14 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
       targets.push_back(std::move(named));
     }
     into.push_back(target);
+    if (import.entry.source.compare(0, strlen(kExportHeader), kExportHeader) == 0)
+      return RefuseHeader(import, callback, userData);
   }
+  std::vector<Import> stored = imports;
+  std::vector<std::vector<Entry*>> replacing(targets.size());
+  for (size_t i = 0; i < stored.size(); ++i) replacing[into[i]].push_back(&stored[i].entry);
+  for (size_t t = 0; t < targets.size(); ++t) RemoveReplaced(&targets[t].library, replacing[t]);
+
   NameSet known;
   for (const NamedLibrary& target : targets) AddFunctions(target.library, &known);
   for (const std::string& file : Current().libraryList) {
@@ -479,25 +508,23 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
     if (!read && Load(file.c_str(), &other) == ORCA_OK) AddFunctions(other, &known);
   }
   Current().error.clear();  // a library of the list that cannot be read is no error here
-  for (const Import& import : imports)
+  for (const Import& import : stored)
     if (import.entry.type == TYPE_FUNCTION) known.insert(import.entry.name);
 
   int rejected = 0;
-  for (const Import& import : imports) {
+  for (const Import& import : stored) {
     std::vector<Identifier> undefined = UndefinedCalls(import.entry.source, known);
     ReportCompileErrors(import.entry, undefined, callback, userData);
     rejected += !undefined.empty();
   }
-  if (rejected > 0) {
-    return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; nothing was imported.", rejected,
-                static_cast<int>(imports.size()));
-  }
-  std::vector<std::vector<const Entry*>> stored(targets.size());
-  for (size_t i = 0; i < imports.size(); ++i) stored[into[i]].push_back(&imports[i].entry);
   for (size_t t = 0; t < targets.size(); ++t) {
-    PutEntries(&targets[t].library, stored[t]);
+    PutEntries(&targets[t].library, std::vector<const Entry*>(replacing[t].begin(), replacing[t].end()));
     int32_t result = Save(targets[t].file.c_str(), targets[t].library);
     if (result != ORCA_OK) return result;
+  }
+  if (rejected > 0) {
+    return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; they are in the library with their errors.",
+                rejected, static_cast<int>(imports.size()));
   }
   return ORCA_OK;
 }

@@ -200,6 +200,23 @@ void Replace(Entry* old, const Entry& entry) {
   *old = kept;
 }
 
+// Entries by type and name, names without regard to case.
+typedef std::pair<int32_t, std::string> Key;
+struct KeyOrder {
+  bool operator()(const Key& a, const Key& b) const {
+    return a.first != b.first ? a.first < b.first : NoCase()(a.second, b.second);
+  }
+};
+typedef std::map<Key, size_t, KeyOrder> EntryIndex;
+
+// The position of the first entry of each type and name, as FindEntry finds it.
+EntryIndex IndexOf(const Library& library) {
+  EntryIndex index;
+  for (size_t i = 0; i < library.entries.size(); ++i)
+    index.insert(std::make_pair(Key(library.entries[i].type, library.entries[i].name), i));
+  return index;
+}
+
 }  // namespace
 
 void PutEntry(Library* library, const Entry& entry) {
@@ -212,17 +229,7 @@ void PutEntry(Library* library, const Entry& entry) {
 }
 
 void PutEntries(Library* library, const std::vector<const Entry*>& entries) {
-  typedef std::pair<int32_t, std::string> Key;
-  struct KeyOrder {
-    bool operator()(const Key& a, const Key& b) const {
-      return a.first != b.first ? a.first < b.first : NoCase()(a.second, b.second);
-    }
-  };
-  std::map<Key, size_t, KeyOrder> index;
-  for (size_t i = 0; i < library->entries.size(); ++i) {
-    const Entry& entry = library->entries[i];
-    index.insert(std::make_pair(Key(entry.type, entry.name), i));  // the first of a name, as FindEntry finds it
-  }
+  EntryIndex index = IndexOf(*library);
   for (const Entry* entry : entries) {
     Key key(entry->type, entry->name);
     auto found = index.find(key);
@@ -233,6 +240,27 @@ void PutEntries(Library* library, const std::vector<const Entry*>& entries) {
     index.insert(std::make_pair(key, library->entries.size()));
     library->entries.push_back(*entry);
   }
+}
+
+void RemoveReplaced(Library* library, const std::vector<Entry*>& entries) {
+  EntryIndex index = IndexOf(*library);
+  std::vector<bool> removed(library->entries.size(), false);
+  for (Entry* entry : entries) {
+    auto found = index.find(Key(entry->type, entry->name));
+    if (found == index.end() || removed[found->second]) continue;
+    const Entry& old = library->entries[found->second];
+    entry->checkOutMode = old.checkOutMode;
+    entry->checkOutUser = old.checkOutUser;
+    entry->checkOutLibrary = old.checkOutLibrary;
+    removed[found->second] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < library->entries.size(); ++i) {
+    if (removed[i]) continue;
+    if (kept != i) library->entries[kept] = std::move(library->entries[i]);
+    ++kept;
+  }
+  library->entries.resize(kept);
 }
 
 const char* TypeName(int32_t type) {

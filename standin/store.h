@@ -14,7 +14,8 @@
 //   end                         closes the entry
 // Empty lines and lines starting with # are skipped; a line may end in CR LF.
 // In every TEXT, NAME, USER and LIBRARY, %25, %0D, %0A and %00 stand for %, CR,
-// LF and NUL, and in USER %20 for a space.
+// LF and NUL, and in USER %20 for a space. Sources are kept as ORCA keeps them:
+// without the library painter's header lines.
 #ifndef STANDIN_STORE_H
 #define STANDIN_STORE_H
 
@@ -87,6 +88,10 @@ void PutEntry(Library* library, const Entry& entry);
 
 // PutEntry for each of entries in turn, with one look-up per entry.
 void PutEntries(Library* library, const std::vector<const Entry*>& entries);
+
+// Removes the entry of each of entries' type and name that library holds,
+// and gives its check-out mark to that one of entries; one look-up per entry.
+void RemoveReplaced(Library* library, const std::vector<Entry*>& entries);
 
 // The name of a type code ("Unknown" for a code outside the table).
 const char* TypeName(int32_t type);

@@ -196,7 +196,8 @@ void __stdcall CollectCompile(const void* record, void* lines) {
 }
 
 void __stdcall CollectLink(const void* record, void* lines) {
-  static_cast<std::vector<std::string>*>(lines)->push_back(Shown(static_cast<const HostLinkError*>(record)->messageText));
+  static_cast<std::vector<std::string>*>(lines)->push_back(
+      Shown(static_cast<const HostLinkError*>(record)->messageText));
 }
 
 const char kAppLibrary[] =
@@ -357,7 +358,8 @@ TEST_F(SampleSessionTest, EachResultCodeComesInItsSituation) {
     int32_t code;
   };
   const Case cases[] = {
-      {"an empty library list", NOTHING_SET, [](SampleSessionTest* t) { return t->SetList({}); }, ORCA_INVALID_PARAMETERS},
+      {"an empty library list", NOTHING_SET, [](SampleSessionTest* t) { return t->SetList({}); },
+       ORCA_INVALID_PARAMETERS},
       {"a hierarchy of a function", READY, [](SampleSessionTest* t) { return t->Hierarchy("f_known", TYPE_FUNCTION); },
        ORCA_INVALID_PARAMETERS},
       {"a check-out without a user", NOTHING_SET,
@@ -395,9 +397,14 @@ TEST_F(SampleSessionTest, EachResultCodeComesInItsSituation) {
        },
        ORCA_LIBRARY_IO_ERROR},
       {"an icon that does not exist", READY,
-       [](SampleSessionTest* t) { return t->Executable(t->Path("missing.ico").c_str(), nullptr, {0, 0, 0}); },
+       [](SampleSessionTest* t) {
+         return t->Executable(t->Path("missing.ico").c_str(), nullptr, {0, 0, 0});
+       },
        ORCA_LIBRARY_IO_ERROR},
-      {"an empty resource file name", READY, [](SampleSessionTest* t) { return t->Executable(nullptr, "", {0, 0, 0}); },
+      {"an empty resource file name", READY,
+       [](SampleSessionTest* t) {
+         return t->Executable(nullptr, "", {0, 0, 0});
+       },
        ORCA_LIBRARY_IO_ERROR},
       {"a library created twice", NOTHING_SET,
        [](SampleSessionTest* t) { return t->standin.Call(ORD_LIBRARY_CREATE, t->session, t->lib.c_str(), ""); },
@@ -413,7 +420,10 @@ TEST_F(SampleSessionTest, EachResultCodeComesInItsSituation) {
        ORCA_BUFFER_TOO_SMALL},
       {"a call of an undefined function", READY,
        [](SampleSessionTest* t) { return t->Import(t->lib, "w_bad", TYPE_WINDOW, kBadSource); }, ORCA_COMPILE_ERROR},
-      {"a PBD that was never built", READY, [](SampleSessionTest* t) { return t->Executable(nullptr, nullptr, {0, 1, 0}); },
+      {"a PBD that was never built", READY,
+       [](SampleSessionTest* t) {
+         return t->Executable(nullptr, nullptr, {0, 1, 0});
+       },
        ORCA_LINK_ERROR},
       {"an import without the application", LIST_SET,
        [](SampleSessionTest* t) { return t->Import(t->lib, "w_bad", TYPE_WINDOW, kBadSource); },
@@ -422,7 +432,10 @@ TEST_F(SampleSessionTest, EachResultCodeComesInItsSituation) {
        [](SampleSessionTest* t) { return t->Hierarchy("w_bare", TYPE_WINDOW); }, ORCA_OBJECT_HAS_NO_ANCESTORS},
       {"the references of a menu that names nothing", READY,
        [](SampleSessionTest* t) { return t->References("m_lone", TYPE_MENU); }, ORCA_OBJECT_HAS_NO_REFERENCES},
-      {"fewer flags than libraries", READY, [](SampleSessionTest* t) { return t->Executable(nullptr, nullptr, {0, 0}); },
+      {"fewer flags than libraries", READY,
+       [](SampleSessionTest* t) {
+         return t->Executable(nullptr, nullptr, {0, 0});
+       },
        ORCA_INVALID_PBD_COUNT},
       {"a dynamic library of a library that does not link", READY,
        [](SampleSessionTest* t) {
@@ -637,8 +650,8 @@ TEST_F(SampleSessionTest, AnExecutableUsesThePbdsItsFlagsNameAndBuildsTheOtherLi
 // A list import of N entries costs file work in proportion to N: each library
 // is read and written once, not once per entry.
 TEST_F(SampleSessionTest, AListImportReadsAndWritesEachLibraryOnce) {
-  StandinFileBytesFn fileBytes =
-      reinterpret_cast<StandinFileBytesFn>(reinterpret_cast<void*>(GetProcAddress(standin.module, "Standin_FileBytes")));
+  StandinFileBytesFn fileBytes = reinterpret_cast<StandinFileBytesFn>(
+      reinterpret_cast<void*>(GetProcAddress(standin.module, "Standin_FileBytes")));
   ASSERT_NE(fileBytes, nullptr);
   auto importBytes = [&](int count) {
     Write(work, "ORCA stand-in library 1\n");

@@ -42,31 +42,6 @@ void RunCheckOuts(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_ListCheckOutEntries", Quoted(w[1]), w[1].c_str());
 }
 
-void RunExport(Probe* probe, const Words& w) {
-  int32_t size = probe->options->exportSize;
-  // size bytes for ORCA and the string's own NUL behind them, so a text that
-  // fills them and comes without a terminator still ends.
-  std::string buffer = Space(static_cast<size_t>(size));
-  int32_t result = 0;
-  if (!Call(probe, "ORCA_LibraryEntryExport", &result, w[1].c_str(), w[2].c_str(), w[3].c_str(), &buffer[0], size))
-    return;
-  std::string shown =
-      Format("%s, Space(%ld), %ld", Shown(w, 1, 3).c_str(), static_cast<long>(size), static_cast<long>(size));
-  if (!Report(probe, "ORCA_LibraryEntryExport(" + shown + ")", result)) return;
-  std::string text = buffer.c_str();
-  if (w.size() > 4) {
-    if (!WriteFileBytes(w[4], text)) {
-      Print("cannot write " + w[4]);
-      probe->failed = true;
-      return;
-    }
-    Print(Format("wrote %lu bytes to %s", static_cast<unsigned long>(text.size()), w[4].c_str()));
-    return;
-  }
-  probe->received = text;
-  probe->hasReceived = true;
-}
-
 void RunInformation(Probe* probe, const Words& w) {
   std::string comment = Space(255);
   std::string date = Space(10);
@@ -89,21 +64,6 @@ void RunHierarchy(Probe* probe, const Words& w) {
 
 void RunReferences(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_ObjectQueryReference", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
-}
-
-void RunImport(Probe* probe, const Words& w) {
-  std::string source;
-  if (!ReadFileBytes(w[4], &source)) {
-    Print("cannot read " + w[4]);
-    probe->failed = true;
-    return;
-  }
-  std::string comment = Word(w, 5);
-  int32_t length = static_cast<int32_t>(source.size());
-  std::string shown = Format("%s, %s, <%ld bytes of %s>, %ld", Shown(w, 1, 3).c_str(), Quoted(comment).c_str(),
-                             static_cast<long>(length), w[4].c_str(), static_cast<long>(length));
-  Collect(probe, "ORCA_CompileEntryImport", shown, w[1].c_str(), w[2].c_str(), w[3].c_str(), comment.c_str(),
-          source.c_str(), length);
 }
 
 void RunRegenerate(Probe* probe, const Words& w) {
