@@ -1,7 +1,11 @@
 // The ORCA stand-in's sample store, which the demonstration and the probe's
 // tests stand on: its library file format read and written back, its escapes,
 // malformed files refused (directly, and through the stand-in's entries with
-// ORCA's code), and its compiler's one rule.
+// ORCA's code), its compiler's one rule, and its entries answering as ORCA 7
+// does: each result code in its situation, the library list and the current
+// application where ORCA needs them, check-out and check-in, exports that fill
+// their buffer, the compiler's message levels, the builds' flags and files,
+// and file work in proportion to the entries a list import holds.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <windows.h>
