@@ -140,8 +140,8 @@ bool Information(const char* path, const char* name, int32_t type, HostInformati
   } else if (!information) {
     Answer(ORCA_INVALID_PARAMETERS, "No information record was given.", result, error);
   } else {
-    // The source size is that of the text the export gives, so a buffer of
-    // that size and its NUL holds it; the object size is the compiled entry's.
+    // The source size is that of the text the export gives; the object size
+    // is the compiled entry's.
     CopyArea(information->comment, sizeof(information->comment), object.comment);
     information->timeStamp = Clamped(object.timeStamp);
     information->objectSize = Clamped(object.objectSize);
@@ -161,13 +161,15 @@ bool Export(const char* path, const char* name, int32_t type, char* buffer, int3
   int32_t code = ORCA_OK;
   if (!SourceOf(opened.file, opened.objects[index], &source, &code, &why)) {
     Answer(code, why, result, error);
-  } else if (!buffer || size < 0 || static_cast<size_t>(size) < source.size() + 1) {
+  } else if (!buffer || size < 0 || static_cast<size_t>(size) < source.size()) {
     Answer(ORCA_BUFFER_TOO_SMALL,
-           "The buffer of " + std::to_string(size) + " bytes is too small for the " +
-               std::to_string(source.size() + 1) + " bytes of " + OrEmpty(name) + ".",
+           "The buffer of " + std::to_string(size) + " bytes is too small for the " + std::to_string(source.size()) +
+               " bytes of " + OrEmpty(name) + ".",
            result, error);
   } else {
-    memcpy(buffer, source.c_str(), source.size() + 1);
+    // As the store's: a source that fills the buffer exactly comes without a terminator.
+    memcpy(buffer, source.data(), source.size());
+    if (static_cast<size_t>(size) > source.size()) buffer[source.size()] = '\0';
     Answer(ORCA_OK, std::string(), result, error);
   }
   PblClose(&opened.file);

@@ -271,9 +271,14 @@ TEST_F(RealLibraryTest, InformationAndExportGiveEachEntryAsStored) {
     // ORCA's export holds the source alone; the painter's header lines are the exporter's.
     EXPECT_EQ(text.find("$PBExport"), std::string::npos);
 
-    // The exact size is one byte short: the NUL does not fit.
-    Bridge("ORCA_LibraryEntryExport", library.c_str(), fact.object, fact.type, &text[0],
+    // A buffer of the source size holds it without a terminator; one byte less is too small.
+    std::string exact(length + 1, '#');
+    Bridge("ORCA_LibraryEntryExport", library.c_str(), fact.object, fact.type, &exact[0],
            static_cast<int32_t>(length));
+    EXPECT_EQ(session.lastResult, 0) << OrcaError();
+    EXPECT_EQ(exact, text + "#");
+    Bridge("ORCA_LibraryEntryExport", library.c_str(), fact.object, fact.type, &exact[0],
+           static_cast<int32_t>(length - 1));
     EXPECT_EQ(session.lastResult, ORCA_BUFFER_TOO_SMALL);
   }
   // The information's date and time: the object's later stamp, in the host's zone.
@@ -288,18 +293,19 @@ TEST_F(RealLibraryTest, InformationAndExportGiveEachEntryAsStored) {
 
 TEST_F(RealLibraryTest, AncestorsFollowTheFromOfEachSourceAndRealLibrariesMakeALibraryList) {
   REQUIRE_TESTDATA();
-  EXPECT_EQ(Hierarchy(TestData("pb9_pbtutor.pbl"), "w_customers", "Window"),
-            "w_master_detail_ancestor\r\nw_pbtutor_basesheet\r\nWindow\r\n");
-  EXPECT_EQ(Hierarchy(TestData("pb7_pbexbm.pbl"), "w_benchmark", "Window"), "w_center\r\nwindow\r\n");
-  EXPECT_EQ(Hierarchy(TestData("pb10_tutor.pbl"), "u_dwstandard", "UserObject"), "datawindow\r\n");
-
-  // Real libraries make a library list and hold the current application.
-  std::string pfc = TestData("pb7_pfcapp.pbl");
+  // Real libraries make the library list and hold the current application.
+  std::string tutor = TestData("pb9_pbtutor.pbl");
+  std::string benchmark = TestData("pb7_pbexbm.pbl");
+  std::string unicode = TestData("pb10_tutor.pbl");
   std::string services = TestData("pb7_pfcwnsrv.pbl");
-  const char* list[] = {pfc.c_str(), services.c_str()};
-  ASSERT_EQ(Bridge("ORCA_SessionSetLibraryList", list, 2), 0) << OrcaError();
-  ASSERT_EQ(Bridge("ORCA_SessionSetCurrentAppl", pfc.c_str(), "generic_pfc_app"), 0) << OrcaError();
-  EXPECT_EQ(Hierarchy(pfc, "generic_pfc_app", "Application"), "application\r\n");
+  const char* list[] = {tutor.c_str(), benchmark.c_str(), unicode.c_str(), services.c_str()};
+  ASSERT_EQ(Bridge("ORCA_SessionSetLibraryList", list, 4), 0) << OrcaError();
+  ASSERT_EQ(Bridge("ORCA_SessionSetCurrentAppl", tutor.c_str(), "pbtutor"), 0) << OrcaError();
+
+  EXPECT_EQ(Hierarchy(tutor, "w_customers", "Window"), "w_master_detail_ancestor\r\nw_pbtutor_basesheet\r\nWindow\r\n");
+  EXPECT_EQ(Hierarchy(tutor, "m_my_sheet", "Menu"), "m_pbtutor_sheet\r\nm_pbtutor_frame\r\nmenu\r\n");
+  EXPECT_EQ(Hierarchy(benchmark, "w_benchmark", "Window"), "w_center\r\nwindow\r\n");
+  EXPECT_EQ(Hierarchy(unicode, "u_dwstandard", "UserObject"), "datawindow\r\n");
   EXPECT_EQ(Hierarchy(services, "pfc_n_cst_winsrv_statusbar", "UserObject"), "n_cst_winsrv\r\n");
 }
 
@@ -313,17 +319,27 @@ std::string MadeLibrary() {
 TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas) {
   std::vector<std::pair<std::string, std::string>> reals = {{"made.pbl", MadeLibrary()}};
   if (HaveTestData()) reals.push_back({"pb7_pfcapp.pbl", ReadFileBytes(TestData("pb7_pfcapp.pbl"))});
+  // One sample library beside the real ones, all in the library list; the
+  // made library holds the current application.
   std::string sample = Scratch("sample.pbl");
+  ASSERT_EQ(Bridge("ORCA_LibraryCreate", sample.c_str(), "a sample library"), 0) << OrcaError();
+  std::vector<std::string> paths = {sample};
+  for (const auto& real : reals) {
+    paths.push_back(Scratch(real.first.c_str()));
+    ASSERT_TRUE(WriteFileBytes(paths.back(), real.second));
+  }
+  std::vector<const char*> list;
+  for (const std::string& path : paths) list.push_back(path.c_str());
+  ASSERT_EQ(Bridge("ORCA_SessionSetLibraryList", list.data(), static_cast<int32_t>(list.size())), 0) << OrcaError();
+  ASSERT_EQ(Bridge("ORCA_SessionSetCurrentAppl", paths[1].c_str(), "app"), 0) << OrcaError();
+  const char source[] = "global type w_sample from window\r\nend type\r\n";
+  Fetch(Bridge("ORCA_CompileEntryImport", sample.c_str(), "w_sample", "Window", "", source,
+               static_cast<int32_t>(strlen(source))));
+  ASSERT_EQ(session.lastResult, 0) << OrcaError();
+
   for (const auto& real : reals) {
     SCOPED_TRACE(real.first);
     std::string path = Scratch(real.first.c_str());
-    ASSERT_TRUE(WriteFileBytes(path, real.second));
-    DeleteFileA(sample.c_str());
-    ASSERT_EQ(Bridge("ORCA_LibraryCreate", sample.c_str(), "a sample library"), 0) << OrcaError();
-    const char source[] = "global type w_sample from window\r\nend type\r\n";
-    Fetch(Bridge("ORCA_CompileEntryImport", sample.c_str(), "w_sample", "Window", "", source,
-                 static_cast<int32_t>(strlen(source))));
-    ASSERT_EQ(session.lastResult, 0) << OrcaError();
     std::string sampleBytes = ReadFileBytes(sample);
     // The first object of the library, to delete, move and check out.
     std::string first = Lines(Directory(path))[0];
@@ -389,6 +405,23 @@ TEST_F(RealLibraryTest, AnUnreadableLibraryOrEntryIsRefusedWithTheReason) {
   MadeEntry compiled = {Wide("w_bin.win"), std::string(16, '\x01'), 0, 1000000000};
   std::string path = Scratch("unicode.pbl");
   ASSERT_TRUE(WriteFileBytes(path, MakeLibrary({window, plain, compiled}, true)));
+  // A library cut short inside its root node: the reader says why, in the list as everywhere.
+  std::string cut = Scratch("cut.pbl");
+  ASSERT_TRUE(WriteFileBytes(cut, MadeLibrary().substr(0, 1536)));
+  const char* broken[] = {cut.c_str()};
+  EXPECT_EQ(Bridge("ORCA_SessionSetLibraryList", broken, 1), ORCA_LIBRARY_IO_ERROR);
+  EXPECT_EQ(OrcaError().find("Library " + cut + " cannot be read: "), 0u) << OrcaError();
+  EXPECT_EQ(Directory(cut), "");
+  EXPECT_EQ(session.lastResult, ORCA_LIBRARY_IO_ERROR);
+  EXPECT_EQ(OrcaError().find("Library " + cut + " cannot be read: "), 0u) << OrcaError();
+
+  // The queries need a library list and an application: the made library's.
+  std::string made = Scratch("made.pbl");
+  ASSERT_TRUE(WriteFileBytes(made, MadeLibrary()));
+  const char* list[] = {made.c_str(), path.c_str()};
+  ASSERT_EQ(Bridge("ORCA_SessionSetLibraryList", list, 2), 0) << OrcaError();
+  ASSERT_EQ(Bridge("ORCA_SessionSetCurrentAppl", made.c_str(), "app"), 0) << OrcaError();
+
   std::vector<std::string> lines = Lines(Directory(path));
   ASSERT_EQ(session.lastResult, 0) << OrcaError();
   ASSERT_EQ(lines.size(), 3u);
@@ -413,15 +446,6 @@ TEST_F(RealLibraryTest, AnUnreadableLibraryOrEntryIsRefusedWithTheReason) {
   EXPECT_EQ(info.objectSize, 16);
   EXPECT_EQ(info.sourceSize, 0);
   EXPECT_EQ(Bridge("ORCA_LibraryEntryInformation", path.c_str(), "w_wide", "Window", &info), ORCA_LIBRARY_IO_ERROR);
-
-  // A library cut short inside its root node: nothing is listed, the reader says why.
-  std::string cut = Scratch("cut.pbl");
-  ASSERT_TRUE(WriteFileBytes(cut, MadeLibrary().substr(0, 1536)));
-  EXPECT_EQ(Directory(cut), "");
-  EXPECT_EQ(session.lastResult, ORCA_LIBRARY_IO_ERROR);
-  EXPECT_EQ(OrcaError().find("Library " + cut + " cannot be read: "), 0u) << OrcaError();
-  const char* list[] = {cut.c_str()};
-  EXPECT_EQ(Bridge("ORCA_SessionSetLibraryList", list, 1), ORCA_LIBRARY_IO_ERROR);
 }
 
 }  // namespace

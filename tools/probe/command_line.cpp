@@ -50,9 +50,13 @@ const char kUsage[] =
     "  --size N             export buffer size in bytes (default: the source size\n"
     "                       ORCA_LibraryEntryInformation reports and 1; export-all\n"
     "                       doubles it while ORCA says it is too small)\n"
-    "  --flags 0,1,...      build-exe: one flag per library of the list (default 0s)\n"
+    "  --flags 0,1,...      build-exe: one flag per library of the list: 1 uses the\n"
+    "                       library's PBD, built before with build-pbd; 0 builds the\n"
+    "                       library into the executable (default 0s)\n"
     "  --options N          build-exe and build-pbd: build options (default 0)\n"
-    "  --flag N             checkout and checkin: the flag (default 0)\n"
+    "  --flag N             checkout: 1 also copies the entry into WORK, 0 only marks\n"
+    "                       it; checkin: 1 also moves WORK's copy back into MASTER,\n"
+    "                       0 only clears the marks (default 0)\n"
     "  --types T,U,...      export-all: only entries of these types\n"
     "  --since STAMP        export-all: only entries stamped at or after STAMP, in\n"
     "                       the directory's form M/D/YYYY H:M:S\n"
@@ -85,8 +89,8 @@ const char kUsage[] =
     "  copy FROM TO ENTRY TYPE               copy an entry\n"
     "  move FROM TO ENTRY TYPE               move an entry\n"
     "  delete LIB ENTRY TYPE                 delete an entry\n"
-    "  checkout FROM TO ENTRY TYPE USER      check an entry out of FROM into TO\n"
-    "  checkin FROM TO ENTRY TYPE USER       check the working copy in FROM back into TO\n"
+    "  checkout MASTER WORK ENTRY TYPE USER  check an entry out of MASTER into WORK\n"
+    "  checkin MASTER WORK ENTRY TYPE USER   check WORK's copy back into MASTER\n"
     "  export-all LIB FOLDER                 every entry's source into FOLDER/NAME.EXT\n"
     "  export-all FOLDER                     with --libs: each library of the list\n"
     "                                        into FOLDER/LIBRARY.src/\n"
@@ -96,7 +100,18 @@ const char kUsage[] =
     "                                        into that library of --libs (or LIBRARY)\n"
     "\n"
     "TYPE is passed on as the host passes it: Application, DataWindow, Function,\n"
-    "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n";
+    "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n"
+    "checkout and checkin take the master library first and the work library\n"
+    "second, in ORCA's order for both. ORCA compiles (import, import-all,\n"
+    "regenerate), queries (hierarchy, references) and builds (build-exe, build-pbd)\n"
+    "only with the library list and the current application set (--libs, --app);\n"
+    "the other commands need neither. An ICON or RESOURCE left out is passed as\n"
+    "none (a null address).\n"
+    "\n"
+    "Examples:\n"
+    "  tarnwick-probe directory demo.pbl\n"
+    "  tarnwick-probe --libs \"demo.pbl;base.pbl\" --app demo.pbl:demo hierarchy demo.pbl w_main Window\n"
+    "  tarnwick-probe --flag 1 checkout demo.pbl work.pbl m_main Menu bob\n";
 
 // Fills options from argv; on a mistake returns false with problem set.
 bool ParseArguments(int argc, char** argv, Options* options, std::string* problem) {
@@ -261,7 +276,7 @@ int Run(const Options& options, const Command& command) {
   }
   memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
   probe.session.errorText = probe.errorText;
-  probe.session.errorTextSize = sizeof(probe.errorText);
+  probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
 
   uint32_t handle = 0;
   if (!Call(&probe, "ORCA_SessionOpen", &handle)) return EXIT_FAILED;

@@ -96,7 +96,7 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
     size = reported + 1;  // and the NUL
   }
   for (;;) {
-    std::string buffer = Space(static_cast<size_t>(size));  // one more byte than is passed: a guard NUL
+    std::string buffer = Space(static_cast<size_t>(size));  // and the string's own NUL behind the size
     int32_t result = 0;
     if (!Call(probe, "ORCA_LibraryEntryExport", &result, library.c_str(), name.c_str(), type.c_str(), &buffer[0],
               size)) {
@@ -107,22 +107,16 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
     Print(Format("ORCA_LibraryEntryExport(%s, %s, %s, Space(%ld), %ld) = %ld, lastResult %ld",
                  Quoted(library).c_str(), Quoted(name).c_str(), Quoted(type).c_str(), static_cast<long>(size),
                  static_cast<long>(size), static_cast<long>(result), static_cast<long>(lastResult)));
-    bool tooSmall;
     if (lastResult == 0) {
-      const void* end = memchr(buffer.data(), '\0', static_cast<size_t>(size));
-      if (end) {
-        text->assign(buffer.data(), static_cast<const char*>(end) - buffer.data());
-        break;
-      }
-      *problem = "the source filled the whole buffer without its end";
-      tooSmall = true;
-    } else {
-      *problem = PrintFailure(probe);
-      // ORCA says so by its code alone; its texts are for people, and no other
-      // failure goes away with a larger buffer.
-      tooSmall = lastResult == ORCA_BUFFER_TOO_SMALL;
+      // A source that fills the buffer exactly comes without a terminator;
+      // the string's own NUL behind the buffer ends it.
+      *text = buffer.c_str();
+      break;
     }
-    if (!tooSmall || !grow) return false;
+    *problem = PrintFailure(probe);
+    // ORCA says so by its code alone; its texts are for people, and no other
+    // failure goes away with a larger buffer.
+    if (lastResult != ORCA_BUFFER_TOO_SMALL || !grow) return false;
     if (size >= kLargestExport) {
       *problem += Format(" (the buffer reached the largest size, %ld bytes)", static_cast<long>(kLargestExport));
       return false;
@@ -185,8 +179,8 @@ bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<Listed>
   int32_t n = 0;
   std::string text;
   std::string bad;
-  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 256) ||
-      !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 256)", Quoted(library).c_str()), n) ||
+  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 255) ||
+      !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(library).c_str()), n) ||
       !FetchText(probe, n, &text)) {
     Print("FAILED " + library + ": its directory cannot be read");
     return false;
