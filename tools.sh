@@ -37,6 +37,9 @@ start_wine() {
   export WINEPREFIX="$BUILD/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # A new prefix is 32-bit, as the DLLs under test are (with wine64 installed
+  # wine would make a 64-bit one); the 64-bit tree has a prefix of its own.
+  [ -f "$WINEPREFIX/system.reg" ] || export WINEARCH=win32
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when the prefix's server runs already
   wine wineboot </dev/null >/dev/null 2>&1 || true
