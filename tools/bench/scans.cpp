@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "bench.h"
+#include "byte_loop.h"
 #include "id_chars.h"
 
 namespace {
@@ -454,99 +455,6 @@ int32_t LimitGetIdentifier(const C* s, int32_t* pos, int32_t* identEnd) {
   return IdentifierFrom(s, i, pos, identEnd);
 }
 
-// ---- the byte loop: fenwold's earlier scans, one unit at a time ----------------------------
-
-namespace byte_loop {
-
-template <typename C>
-int32_t Length(const C* text) {
-  int32_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
-template <typename C>
-int32_t Reach(const C* text, int32_t index) {
-  int32_t i = 0;
-  while (i < index && text[i] != 0) ++i;
-  return i;
-}
-
-template <typename C>
-bool MatchAt(const C* text, const C* pattern, int32_t offset) {
-  for (int32_t k = 0; pattern[k] != 0; ++k) {
-    if (text[offset + k] != pattern[k]) return false;
-  }
-  return true;
-}
-
-template <typename C>
-int32_t FindForward(const C* text, const C* pattern, int32_t p) {
-  if (text[0] == 0 || pattern[0] == 0) return 0;
-  for (int32_t i = p - 1; text[i] != 0; ++i) {
-    if (MatchAt(text, pattern, i)) return i + 1;
-  }
-  return 0;
-}
-
-template <typename C>
-int32_t LastPosFrom(const C* text, const C* pattern, int32_t last) {
-  for (int32_t s = last - Length(pattern) + 1; s >= 0; --s) {
-    if (MatchAt(text, pattern, s)) return s + 1;
-  }
-  return 0;
-}
-
-template <typename C>
-int32_t GetIdentifier(const C* script, int32_t* pos, int32_t* identEnd) {
-  int32_t p = *pos;
-  *pos = 0;
-  *identEnd = 0;
-  if (script == nullptr || p < 1) return -1;
-  int32_t i = p - 1;
-  if (Reach(script, i) < i) return -1;
-  return IdentifierFrom(script, i, pos, identEnd);
-}
-
-template <typename C>
-int32_t LastPos(const C* script, const C* pattern, int32_t* pos) {
-  if (script[0] == 0 || pattern[0] == 0) return 0;
-  int32_t p = *pos;
-  int32_t last = p == 0 ? Length(script) - 1 : p - 1;
-  *pos = last;
-  if (p < 0) return 0;
-  return LastPosFrom(script, pattern, p == 0 ? last : Reach(script, last));
-}
-
-template <typename C>
-int32_t GetLineAt(const C* script, int32_t* pos, int32_t* lineStart, int32_t* lineEnd) {
-  const C crLf[] = {C('\r'), C('\n'), C(0)};
-  int32_t p = *pos;
-  int32_t reach = p >= 1 ? Reach(script, p - 1) : -1;
-  C c = (p >= 1 && reach == p - 1) ? script[p - 1] : C(0);
-  int32_t start;
-  if (c == '\r') {
-    if (script[p] == 0) {
-      *lineStart = p + 2;
-      *lineEnd = p;
-      return 0;
-    }
-    start = p + 2;
-  } else if (c == '\n') {
-    start = p + 1;
-  } else {
-    int32_t q = reach >= 0 ? LastPosFrom(script, crLf, reach) : 0;
-    *pos = p - 1;
-    start = q != 0 ? q + 2 : 1;
-  }
-  int32_t r = FindForward(script, crLf, start);
-  *lineStart = start;
-  *lineEnd = r != 0 ? r - 1 : start - 1 + Length(script + start - 1);
-  return 0;
-}
-
-}  // namespace byte_loop
-
 // ---- the runs ------------------------------------------------------------------------------
 
 ScanTime& TimeOf(ScanRow& row, int v) {
@@ -591,7 +499,7 @@ void LastPosCall(const void* placed, Variant v, uint32_t, int32_t out[3]) {
   switch (v) {
     case FENWOLD: out[0] = Dll(text).lastPos(text, pattern, &pos); break;
     case LIMIT: out[0] = LimitLastPos(text, pattern, &pos); break;
-    case BYTE_LOOP: out[0] = byte_loop::LastPos(text, pattern, &pos); break;
+    case BYTE_LOOP: out[0] = ByteLoopLastPos(text, pattern, &pos); break;
     default: out[0] = BaseLastPos(text, pattern, &pos); break;
   }
   out[1] = pos;
@@ -607,7 +515,7 @@ void WalkCall(const void* placed, Variant v, uint32_t k, int32_t out[3]) {
   switch (v) {
     case FENWOLD: Dll(text).getLineAt(text, &pos, &lineStart, &lineEnd); break;
     case LIMIT: LimitGetLineAt(text, &pos, &lineStart, &lineEnd); break;
-    case BYTE_LOOP: byte_loop::GetLineAt(text, &pos, &lineStart, &lineEnd); break;
+    case BYTE_LOOP: ByteLoopGetLineAt(text, &pos, &lineStart, &lineEnd); break;
     default: BaseGetLineAt(text, &pos, &lineStart, &lineEnd, v == CHECKED); break;
   }
   out[0] = pos;
@@ -624,7 +532,7 @@ void IdentifierCall(const void* placed, Variant v, uint32_t k, int32_t out[3]) {
   switch (v) {
     case FENWOLD: out[0] = Dll(text).getIdentifier(text, &pos, &identEnd); break;
     case LIMIT: out[0] = LimitGetIdentifier(text, &pos, &identEnd); break;
-    case BYTE_LOOP: out[0] = byte_loop::GetIdentifier(text, &pos, &identEnd); break;
+    case BYTE_LOOP: out[0] = ByteLoopGetIdentifier(text, &pos, &identEnd); break;
     default: out[0] = BaseGetIdentifier(text, &pos, &identEnd, v == CHECKED); break;
   }
   out[1] = pos;
