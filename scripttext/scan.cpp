@@ -60,7 +60,6 @@ __m128i LoadBlock(const char* block) { return _mm_load_si128(reinterpret_cast<co
 const char* BlockOf(const void* p) {
   return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kBlock - 1));
 }
-bool Before(const char* a, const char* b) { return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b); }
 uint32_t LowestBit(uint32_t mask) { return static_cast<uint32_t>(__builtin_ctz(mask)); }
 uint32_t HighestBit(uint32_t mask) { return 31u - static_cast<uint32_t>(__builtin_clz(mask)); }
 
@@ -150,11 +149,38 @@ bool MatchAt(const C* text, const C* pattern, int32_t offset) {
   return true;
 }
 
+// Whether each unit of a block is followed, `J` units on, by the unit `unit`;
+// the block's last J units pass, their followers lying in the next block.
+template <typename C, int J>
+__m128i Followed(__m128i v, __m128i unit) {
+  const __m128i behind = _mm_srli_si128(Width<C>::Equal(v, unit), J * sizeof(C));
+  return _mm_or_si128(behind, _mm_slli_si128(_mm_set1_epi8(-1), 16 - J * sizeof(C)));
+}
+
+// The first units of a pattern (up to four) as LastMatch looks for them.
+struct Prefix {
+  __m128i unit[4];
+  int32_t length;  // how many of them count: the pattern's length, at most 4
+};
+
+// The candidates of one block for LastMatch, as a vector: the units that
+// begin the pattern's first units (as far as the block shows them).
+template <typename C>
+__m128i Candidates(__m128i v, const Prefix& prefix) {
+  __m128i candidates = Width<C>::Equal(v, prefix.unit[0]);
+  if (prefix.length > 1) candidates = _mm_and_si128(candidates, Followed<C, 1>(v, prefix.unit[1]));
+  if (prefix.length > 2) candidates = _mm_and_si128(candidates, Followed<C, 2>(v, prefix.unit[2]));
+  if (prefix.length > 3) candidates = _mm_and_si128(candidates, Followed<C, 3>(v, prefix.unit[3]));
+  return candidates;
+}
+
 // The last index s from `from` down to 0 where pattern (of length m, at
 // least 1) occurs, or -1. The text must reach from + m - 1. Candidates are
-// the units equal to the pattern's first unit and followed by its second;
-// each is confirmed by MatchAt, so every block read lies at or before index
-// from and at or after the text's start.
+// the units where the pattern's first four units (or all, if fewer) begin, as
+// far as the block shows them; each is confirmed by MatchAt. Every block read lies between the one holding the
+// unit at from and the one holding the text's first unit, so it holds units
+// of the text; that bound is known, so blocks below the first are taken four
+// at a time without regard to any wider alignment.
 template <typename C>
 int32_t LastMatch(const C* text, const C* pattern, int32_t m, int32_t from) {
   if (from < 0) return -1;
@@ -164,27 +190,46 @@ int32_t LastMatch(const C* text, const C* pattern, int32_t m, int32_t from) {
     }
     return -1;
   }
-  const __m128i first = Width<C>::Splat(At(pattern, 0));
-  const __m128i second = Width<C>::Splat(m > 1 ? At(pattern, 1) : 0);
+  Prefix prefix;
+  prefix.length = m < 4 ? m : 4;
+  for (int32_t k = 0; k < 4; ++k) prefix.unit[k] = Width<C>::Splat(k < prefix.length ? At(pattern, k) : 0);
   const char* base = reinterpret_cast<const char*>(text);
+  const char* lowest = BlockOf(base);
   const char* last = reinterpret_cast<const char*>(text + from);
-  const char* block = BlockOf(last);
-  // The bytes up to and including the unit at from.
-  uint32_t keep = (1u << (last - block + sizeof(C))) - 1;
-  for (;;) {
-    __m128i v = LoadBlock(block);
-    uint32_t mask = MaskOf(Width<C>::Equal(v, first)) & keep;
-    if (m > 1) mask &= (MaskOf(Width<C>::Equal(v, second)) >> sizeof(C)) | Bits<C>::kLastUnit;
-    if (Before(block, base)) mask &= ~0u << (base - block);
+  // The candidates of the block at b, highest first: the index of the first
+  // that MatchAt confirms, or -1.
+  auto confirm = [text, pattern](const char* b, uint32_t mask) -> int32_t {
     while (mask != 0) {
       uint32_t offset = HighestBit(mask) & ~uint32_t(sizeof(C) - 1);
-      int32_t s = IndexOf(text, block + offset);
+      int32_t s = IndexOf(text, b + offset);
       if (MatchAt(text, pattern, s)) return s;
       mask &= (1u << offset) - 1;
     }
-    if (!Before(base, block)) return -1;  // this block held the text's first unit
+    return -1;
+  };
+  const char* block = BlockOf(last);
+  // The bytes up to and including the unit at from.
+  uint32_t mask = MaskOf(Candidates<C>(LoadBlock(block), prefix)) & ((1u << (last - block + sizeof(C))) - 1);
+  for (;;) {
+    if (block == lowest) mask &= ~0u << (base - block);  // the bytes before the text
+    int32_t s = confirm(block, mask);
+    if (s >= 0 || block == lowest) return s;
+    // The next four blocks at a time, while all four lie above the lowest.
+    while (reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(lowest) > 4 * kBlock) {
+      __m128i a = Candidates<C>(LoadBlock(block - kBlock), prefix);
+      __m128i b = Candidates<C>(LoadBlock(block - 2 * kBlock), prefix);
+      __m128i c = Candidates<C>(LoadBlock(block - 3 * kBlock), prefix);
+      __m128i d = Candidates<C>(LoadBlock(block - 4 * kBlock), prefix);
+      if (MaskOf(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+        if ((s = confirm(block - kBlock, MaskOf(a))) >= 0) return s;
+        if ((s = confirm(block - 2 * kBlock, MaskOf(b))) >= 0) return s;
+        if ((s = confirm(block - 3 * kBlock, MaskOf(c))) >= 0) return s;
+        if ((s = confirm(block - 4 * kBlock, MaskOf(d))) >= 0) return s;
+      }
+      block -= 4 * kBlock;
+    }
     block -= kBlock;
-    keep = 0xFFFFu;
+    mask = MaskOf(Candidates<C>(LoadBlock(block), prefix));
   }
 }
 

@@ -727,6 +727,65 @@ TEST_F(ScanTest, AnswersAsTheStepByStepScansAtEveryOffsetOfABlock) {
   AtEveryOffsetOfABlock(wide);
 }
 
+// Texts of many blocks, where the scans take several blocks at a step: the
+// terminator at every offset, and one CR LF or occurrence at every offset,
+// found from far behind or far ahead.
+template <typename C>
+void AcrossManyBlocks(const Scans<C>& scans) {
+  const int32_t longest = 320;
+  for (Guard guard : kGuards) {
+    for (int32_t n = 1; n <= longest; ++n) {
+      Placed<C> text(Text<C>(n, static_cast<C>('x')), guard);
+      Placed<C> x(Widen<C>("x"), guard);
+      ASSERT_TRUE(text.ok() && x.ok());
+      std::string where = "length " + std::to_string(n) + ", " + GuardName(guard) + ", " + WidthName(sizeof(C));
+      int32_t pos = 0;
+      ASSERT_EQ(scans.LastPos(text.get(), x.get(), &pos), n) << where;
+      ASSERT_EQ(pos, n - 1) << where;
+      int32_t identEnd = 0;
+      pos = n + 1;
+      ASSERT_EQ(scans.GetIdentifier(text.get(), &pos, &identEnd), 0) << where;
+      pos = n + 2;
+      ASSERT_EQ(scans.GetIdentifier(text.get(), &pos, &identEnd), -1) << where;
+      int32_t lineStart = 0, lineEnd = 0;
+      pos = n;
+      scans.GetLineAt(text.get(), &pos, &lineStart, &lineEnd);
+      ASSERT_EQ(lineEnd, n) << where;
+    }
+    const int32_t n = 2 * longest;
+    for (int32_t at = 0; at + 1 < n; ++at) {
+      Text<C> script(n, static_cast<C>('x'));
+      script[at] = static_cast<C>('\r');
+      script[at + 1] = static_cast<C>('\n');
+      Placed<C> text(script, guard);
+      Placed<C> crLf(Widen<C>("\r\n"), guard);
+      Placed<C> cr(Widen<C>("\r"), guard);
+      ASSERT_TRUE(text.ok() && crLf.ok() && cr.ok());
+      std::string where = "CR LF at " + std::to_string(at + 1) + ", " + GuardName(guard) + ", " + WidthName(sizeof(C));
+      int32_t pos = 0;
+      ASSERT_EQ(scans.LastPos(text.get(), crLf.get(), &pos), at + 1) << where;
+      pos = 0;
+      ASSERT_EQ(scans.LastPos(text.get(), cr.get(), &pos), at + 1) << where;
+      int32_t lineStart = 0, lineEnd = 0;
+      pos = n;
+      if (at + 2 < n) {
+        scans.GetLineAt(text.get(), &pos, &lineStart, &lineEnd);
+        ASSERT_EQ(lineStart, at + 3) << where;
+      }
+      pos = 1;
+      if (at > 0) {
+        scans.GetLineAt(text.get(), &pos, &lineStart, &lineEnd);
+        ASSERT_EQ(lineEnd, at) << where;
+      }
+    }
+  }
+}
+
+TEST_F(ScanTest, AnswersAcrossManyBlocks) {
+  AcrossManyBlocks(narrow);
+  AcrossManyBlocks(wide);
+}
+
 // The pattern's first unit repeated thousands of times: every unit is a
 // candidate, and only the last few, or none, are an occurrence.
 template <typename C>
