@@ -8,9 +8,12 @@
 // never crosses a page boundary, so a block that holds any unit of the text
 // (its terminator included) lies in a page the text occupies: the bytes a
 // block holds before the text or behind its terminator are loaded but never
-// used, and no page the text does not occupy is ever touched. A scan reads a
-// block only while it has not yet met the terminator. UTF-16 text at an odd
-// address (its units straddling blocks) takes a unit-by-unit path instead.
+// used, and no page the text does not occupy is ever touched. A forward scan
+// reads on only until it meets the terminator, four blocks at a time in
+// groups aligned on 64 bytes (which never cross a page boundary either); a
+// backward scan reads only blocks between the one holding its start and the
+// one holding the text's first unit. UTF-16 text at an odd address (its units
+// straddling blocks) takes a unit-by-unit path instead.
 //
 // No call measures the whole text unless its answer needs the length
 // (of_LastPos from 0), so a call costs time linear in the units between the
@@ -81,7 +84,8 @@ int32_t IndexOf(const C* text, const char* p) {
 
 // The index of the first terminator at or after index from, or limit if none
 // lies before limit. The text must reach from (from at most its length).
-// Reads no block beyond the one that holds the terminator or index limit - 1.
+// Reads nothing beyond the aligned 64-byte group that holds the terminator or
+// index limit - 1.
 template <typename C>
 int32_t FindEnd(const C* text, int32_t from, int32_t limit) {
   if (from >= limit) return limit;
