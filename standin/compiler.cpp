@@ -5,12 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "scripttext/id_chars.h"
+
 namespace {
 
-bool IsIdChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
-         c == '$' || c == '%' || c == '-';
-}
+bool IsIdChar(unsigned char c) { return IsIdentifierUnit(c); }
 
 bool FollowsOpen(const std::string& line, size_t start) {
   size_t at = start;
