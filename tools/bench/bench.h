@@ -77,37 +77,40 @@ Fn Export(HMODULE module, const char* name) {
 
 // ---- figures ----------------------------------------------------------------
 
-// One N of a collecting operation.
-struct RoadRow {
+// One N of a collecting operation: the bridge against the C library's
+// formatting (sprintf), one memcpy and a naive collector.
+struct CollectRow {
   uint32_t lines = 0;
   uint32_t bytes = 0;         // length of the collected text
-  Timing road;                // the bridge: collecting operation + ORCA_ReturnTheData, one call
+  Timing bridge;              // the bridge: collecting operation + ORCA_ReturnTheData, one call
   Timing handOver;            // ORCA_ReturnTheData alone
-  Timing floorA;              // C library formatting into one preallocated buffer
-  Timing floorB;              // one memcpy of the finished text
+  Timing sprintfLines;        // the same lines by the C library's sprintf, into one preallocated buffer
+  Timing memcpyText;          // one memcpy of the finished text
   Timing naive;               // a collector that grows its buffer on every line
   bool naiveRun = false;
   double naiveProjected = 0;  // seconds, when skipped
   uint32_t moves = 0;         // text-block moves observed
   uint32_t finalCapacity = 0;
-  bool identical = false;     // the bridge's text == floorA's text (== naive text when run)
+  bool identical = false;     // the bridge's text == sprintf's text (== the naive collector's when run)
   int32_t lastResult = 0;
 };
 
-struct RoadFixed {
+// The fixed cost of one call.
+struct CallCost {
   Timing emptyCall;    // the operation when ORCA delivers no record: blocks, zero-filling, release
   Timing standinOnly;  // the stand-in's entry alone, no bridge
   Timing handOverOne;  // ORCA_ReturnTheData of a one-line text, the clock's own cost taken off
   double total() const { return emptyCall.median + handOverOne.median; }
 };
 
-struct Road {
+// One collecting operation timed.
+struct Collecting {
   const char* key;    // "directory", "compile"
   const char* title;
   bool available = false;
   std::string missing;  // why not, when unavailable
-  std::vector<RoadRow> rows;
-  RoadFixed fixed;
+  std::vector<CollectRow> rows;
+  CallCost fixed;
 };
 
 // One scan on one text, five ways: fenwold.dll; the C-library baseline with
@@ -150,8 +153,8 @@ struct Machine {
 
 struct Results {
   Machine machine;
-  Road directory;
-  Road compile;
+  Collecting directory;
+  Collecting compile;
   Scans scans;
   bool quick = false;
   double seconds = 0;
@@ -159,8 +162,8 @@ struct Results {
 
 // ---- the parts ----------------------------------------------------------------
 
-void NameRoads(Results& results);
-void RunRoads(Results& results, bool quick);
+void NameCollecting(Results& results);
+void RunCollecting(Results& results, bool quick);
 void RunScans(Results& results, bool quick);
 void PrintReport(const Results& results);
 bool WriteJson(const Results& results, const char* path);

@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  NameRoads(results);
+  NameCollecting(results);
   if (strcmp(only, "scans") != 0) {
-    RunRoads(results, results.quick);
+    RunCollecting(results, results.quick);
   } else {
     results.directory.missing = results.compile.missing = "left out (--only scans)";
   }

@@ -20,8 +20,8 @@ struct Goal {
 double PerLine(const Timing& t, uint32_t lines) { return lines ? t.median * 1e9 / lines : 0; }
 double Ratio(const Timing& a, const Timing& b) { return b.median > 0 ? a.median / b.median : 0; }
 
-const RoadRow* RowOf(const Road& road, uint32_t lines) {
-  for (const RoadRow& row : road.rows) {
+const CollectRow* RowOf(const Collecting& collecting, uint32_t lines) {
+  for (const CollectRow& row : collecting.rows) {
     if (row.lines == lines) return &row;
   }
   return nullptr;
@@ -36,22 +36,24 @@ const ScanRow* ScanOf(const Scans& scans, const char* op, const char* text) {
 
 // The cost of the lines themselves at a small count: the call minus the call
 // that delivers nothing.
-double LinesCost(const Road& road, const RoadRow& row) { return row.road.median - road.fixed.total(); }
+double LinesCost(const Collecting& collecting, const CollectRow& row) {
+  return row.bridge.median - collecting.fixed.total();
+}
 
-void RoadGoals(const Road& road, std::vector<Goal>& goals) {
-  if (!road.available) return;
-  const std::string name = road.key;
-  const RoadRow* small = RowOf(road, 8000);
-  const RoadRow* large = RowOf(road, 1000000);
-  if (!large) large = RowOf(road, 100000);
+void CollectingGoals(const Collecting& collecting, std::vector<Goal>& goals) {
+  if (!collecting.available) return;
+  const std::string name = collecting.key;
+  const CollectRow* small = RowOf(collecting, 8000);
+  const CollectRow* large = RowOf(collecting, 1000000);
+  if (!large) large = RowOf(collecting, 100000);
   if (small && large) {
-    double growth = PerLine(large->road, large->lines) / PerLine(small->road, small->lines);
+    double growth = PerLine(large->bridge, large->lines) / PerLine(small->bridge, small->lines);
     goals.push_back({name + Format(": cost per line flat from 8000 to %u lines (within 1.3x)", large->lines),
                      growth <= 1.3, Format("x%.2f", growth)});
   }
   bool movesHold = true;
   double worst = 1e300;
-  for (const RoadRow& row : road.rows) {
+  for (const CollectRow& row : collecting.rows) {
     if (row.moves > row.bytes / 10000) movesHold = false;
     if (row.moves) worst = std::min(worst, static_cast<double>(row.bytes) / row.moves);
   }
@@ -60,22 +62,22 @@ void RoadGoals(const Road& road, std::vector<Goal>& goals) {
   std::string fixedFigure;
   bool fixedHolds = true;
   for (uint32_t lines : {60u, 400u}) {
-    const RoadRow* row = RowOf(road, lines);
+    const CollectRow* row = RowOf(collecting, lines);
     if (!row) continue;
-    double cost = LinesCost(road, *row);
-    fixedHolds = fixedHolds && road.fixed.total() < cost;
+    double cost = LinesCost(collecting, *row);
+    fixedHolds = fixedHolds && collecting.fixed.total() < cost;
     fixedFigure += Format("%s%u lines: fixed %.2f us, lines %.1f us", fixedFigure.empty() ? "" : "; ", lines,
-                          road.fixed.total() * 1e6, cost * 1e6);
+                          collecting.fixed.total() * 1e6, cost * 1e6);
   }
   goals.push_back({name + ": fixed cost of a call below the lines' cost at 60 and 400 entries", fixedHolds, fixedFigure});
   if (large) {
-    double a = Ratio(large->road, large->floorA);
-    double b = Ratio(large->road, large->floorB);
+    double a = Ratio(large->bridge, large->sprintfLines);
+    double b = Ratio(large->bridge, large->memcpyText);
     goals.push_back({name + Format(": within 1.5x of the C library's formatting at %u lines", large->lines), a <= 1.5,
                      Format("%.2fx sprintf, %.1fx one memcpy", a, b)});
   }
   bool same = true;
-  for (const RoadRow& row : road.rows) same = same && row.identical;
+  for (const CollectRow& row : collecting.rows) same = same && row.identical;
   goals.push_back({name + ": the bridge's text equals the C library's, byte for byte", same, same ? "all N" : "differs"});
 }
 
@@ -126,40 +128,43 @@ void ScanGoals(const Scans& scans, std::vector<Goal>& goals) {
 
 std::vector<Goal> Goals(const Results& results) {
   std::vector<Goal> goals;
-  RoadGoals(results.directory, goals);
-  RoadGoals(results.compile, goals);
+  CollectingGoals(results.directory, goals);
+  CollectingGoals(results.compile, goals);
   ScanGoals(results.scans, goals);
   return goals;
 }
 
-void PrintRoad(const Road& road) {
-  printf("\n%s\n", road.title);
-  if (!road.available) {
-    printf("  not run: %s\n", road.missing.c_str());
+void PrintCollecting(const Collecting& collecting) {
+  printf("\n%s\n", collecting.title);
+  if (!collecting.available) {
+    printf("  not run: %s\n", collecting.missing.c_str());
     return;
   }
   printf("  %8s %10s %9s %8s %6s %10s %9s | %9s %7s | %9s %7s | %10s %7s | %s\n", "lines", "bytes", "ns/line", "MB/s",
          "moves", "bytes/mv", "handov ms", "sprintf", "/sprintf", "memcpy", "/memcpy", "naive", "/sprintf", "same");
-  for (const RoadRow& row : road.rows) {
-    std::string naive = row.naiveRun ? Format("%10.1f %7.2f", PerLine(row.naive, row.lines), Ratio(row.naive, row.floorA))
-                                     : Format("%10s %7s", Format("(~%.0f s)", row.naiveProjected).c_str(), "-");
+  for (const CollectRow& row : collecting.rows) {
+    std::string naive = row.naiveRun
+                            ? Format("%10.1f %7.2f", PerLine(row.naive, row.lines), Ratio(row.naive, row.sprintfLines))
+                            : Format("%10s %7s", Format("(~%.0f s)", row.naiveProjected).c_str(), "-");
     printf("  %8u %10u %9.1f %8.1f %6u %10s %9.3f | %9.1f %7.2f | %9.2f %7.1f | %s | %s\n", row.lines, row.bytes,
-           PerLine(row.road, row.lines), row.bytes / row.road.median / 1e6, row.moves,
+           PerLine(row.bridge, row.lines), row.bytes / row.bridge.median / 1e6, row.moves,
            row.moves ? Format("%.0f", static_cast<double>(row.bytes) / row.moves).c_str() : "-",
-           row.handOver.median * 1e3, PerLine(row.floorA, row.lines), Ratio(row.road, row.floorA),
-           PerLine(row.floorB, row.lines), Ratio(row.road, row.floorB), naive.c_str(), row.identical ? "yes" : "NO");
+           row.handOver.median * 1e3, PerLine(row.sprintfLines, row.lines), Ratio(row.bridge, row.sprintfLines),
+           PerLine(row.memcpyText, row.lines), Ratio(row.bridge, row.memcpyText), naive.c_str(),
+           row.identical ? "yes" : "NO");
   }
-  printf("  fixed cost of a call: %.2f us = %.2f us when ORCA delivers no record (blocks, zero-filling, release;\n"
-         "  the stand-in's entry alone takes %.2f us of it) + %.2f us handing over a one-line text\n",
-         road.fixed.total() * 1e6, road.fixed.emptyCall.median * 1e6, road.fixed.standinOnly.median * 1e6,
-         road.fixed.handOverOne.median * 1e6);
+  printf(
+      "  fixed cost of a call: %.2f us = %.2f us when ORCA delivers no record (blocks, zero-filling, release;\n"
+      "  the stand-in's entry alone takes %.2f us of it) + %.2f us handing over a one-line text\n",
+      collecting.fixed.total() * 1e6, collecting.fixed.emptyCall.median * 1e6,
+      collecting.fixed.standinOnly.median * 1e6, collecting.fixed.handOverOne.median * 1e6);
   for (uint32_t lines : {60u, 400u}) {
-    const RoadRow* row = RowOf(road, lines);
+    const CollectRow* row = RowOf(collecting, lines);
     if (!row) continue;
-    double cost = LinesCost(road, *row);
+    double cost = LinesCost(collecting, *row);
     printf("  %u lines: call %.2f us = fixed %.2f us + lines %.2f us (%.1f ns per line); fixed/lines %.2f\n", lines,
-           row->road.median * 1e6, road.fixed.total() * 1e6, cost * 1e6, cost * 1e9 / lines,
-           cost > 0 ? road.fixed.total() / cost : 0);
+           row->bridge.median * 1e6, collecting.fixed.total() * 1e6, cost * 1e6, cost * 1e9 / lines,
+           cost > 0 ? collecting.fixed.total() / cost : 0);
   }
 }
 
@@ -224,34 +229,36 @@ std::string ScanTimeJson(const ScanTime& t, double bytes) {
                 t.startPerCall, t.endPerCall);
 }
 
-void RoadJson(FILE* f, const Road& road) {
-  fprintf(f, "  %s: {\n    \"available\": %s,\n", Quote(road.key).c_str(), road.available ? "true" : "false");
-  if (!road.available) {
-    fprintf(f, "    \"missing\": %s\n  },\n", Quote(road.missing).c_str());
+void CollectingJson(FILE* f, const Collecting& collecting) {
+  fprintf(f, "  %s: {\n    \"available\": %s,\n", Quote(collecting.key).c_str(),
+          collecting.available ? "true" : "false");
+  if (!collecting.available) {
+    fprintf(f, "    \"missing\": %s\n  },\n", Quote(collecting.missing).c_str());
     return;
   }
   fprintf(f, "    \"fixed\": {\"empty_call\": %s, \"standin_only\": %s, \"hand_over_one_line\": %s, \"total_s\": %.9g},\n",
-          TimingJson(road.fixed.emptyCall).c_str(), TimingJson(road.fixed.standinOnly).c_str(),
-          TimingJson(road.fixed.handOverOne).c_str(), road.fixed.total());
+          TimingJson(collecting.fixed.emptyCall).c_str(), TimingJson(collecting.fixed.standinOnly).c_str(),
+          TimingJson(collecting.fixed.handOverOne).c_str(), collecting.fixed.total());
   fprintf(f, "    \"rows\": [\n");
-  for (size_t k = 0; k < road.rows.size(); ++k) {
-    const RoadRow& r = road.rows[k];
+  for (size_t k = 0; k < collecting.rows.size(); ++k) {
+    const CollectRow& r = collecting.rows[k];
     fprintf(f,
             "      {\"lines\": %u, \"bytes\": %u, \"ns_per_line\": %.2f, \"ns_per_line_best\": %.2f, "
             "\"mb_per_s\": %.2f, \"moves\": %u, \"final_capacity\": %u, \"identical\": %s, \"last_result\": %d,\n"
             "       \"bridge\": %s, \"hand_over\": %s,\n"
             "       \"sprintf\": %s, \"ratio_sprintf\": %.3f,\n"
             "       \"memcpy\": %s, \"ratio_memcpy\": %.3f,\n",
-            r.lines, r.bytes, PerLine(r.road, r.lines), r.lines ? r.road.best * 1e9 / r.lines : 0,
-            r.bytes / r.road.median / 1e6, r.moves, r.finalCapacity, r.identical ? "true" : "false", r.lastResult,
-            TimingJson(r.road).c_str(), TimingJson(r.handOver).c_str(), TimingJson(r.floorA).c_str(),
-            Ratio(r.road, r.floorA), TimingJson(r.floorB).c_str(), Ratio(r.road, r.floorB));
+            r.lines, r.bytes, PerLine(r.bridge, r.lines), r.lines ? r.bridge.best * 1e9 / r.lines : 0,
+            r.bytes / r.bridge.median / 1e6, r.moves, r.finalCapacity, r.identical ? "true" : "false", r.lastResult,
+            TimingJson(r.bridge).c_str(), TimingJson(r.handOver).c_str(), TimingJson(r.sprintfLines).c_str(),
+            Ratio(r.bridge, r.sprintfLines), TimingJson(r.memcpyText).c_str(), Ratio(r.bridge, r.memcpyText));
     if (r.naiveRun) {
-      fprintf(f, "       \"naive\": %s, \"naive_ratio_sprintf\": %.3f}", TimingJson(r.naive).c_str(), Ratio(r.naive, r.floorA));
+      fprintf(f, "       \"naive\": %s, \"naive_ratio_sprintf\": %.3f}", TimingJson(r.naive).c_str(),
+              Ratio(r.naive, r.sprintfLines));
     } else {
       fprintf(f, "       \"naive\": null, \"naive_projected_s\": %.1f}", r.naiveProjected);
     }
-    fprintf(f, "%s\n", k + 1 < road.rows.size() ? "," : "");
+    fprintf(f, "%s\n", k + 1 < collecting.rows.size() ? "," : "");
   }
   fprintf(f, "    ]\n  },\n");
 }
@@ -265,8 +272,8 @@ void PrintReport(const Results& results) {
   printf("collecting: ns/line, MB/s and ratios from medians; the bridge against the same lines made by the\n");
   printf("  C library (localtime, sprintf) into one buffer (sprintf), one memcpy of the text (memcpy), and a\n");
   printf("  naive collector taking a new block and copying the whole text on every line (naive), in ns/line\n");
-  PrintRoad(results.directory);
-  PrintRoad(results.compile);
+  PrintCollecting(results.directory);
+  PrintCollecting(results.compile);
   PrintScans(results.scans);
   printf("\nGoals\n");
   for (const Goal& goal : Goals(results)) {
@@ -283,8 +290,8 @@ bool WriteJson(const Results& results, const char* path) {
   fprintf(f, "{\n  \"machine\": {\"cpu\": %s, \"nproc\": %s, \"zone\": %s, \"wine\": %s},\n", Quote(m.cpu).c_str(),
           Quote(m.nproc).c_str(), Quote(m.zone).c_str(), Quote(m.wine).c_str());
   fprintf(f, "  \"quick\": %s,\n  \"seconds\": %.1f,\n", results.quick ? "true" : "false", results.seconds);
-  RoadJson(f, results.directory);
-  RoadJson(f, results.compile);
+  CollectingJson(f, results.directory);
+  CollectingJson(f, results.compile);
   fprintf(f, "  \"scans\": {\n    \"available\": %s,\n", results.scans.available ? "true" : "false");
   if (!results.scans.available) {
     fprintf(f, "    \"missing\": %s\n  },\n", Quote(results.scans.missing).c_str());

@@ -2,8 +2,8 @@
 // through the ORCA entry, the host fetches the text with ORCA_ReturnTheData.
 // Timed side by side, on the same records, with
 //   the same lines formatted by the C library (localtime + sprintf) into one
-//       preallocated buffer (floorA), the least a formatting collector costs,
-//   one memcpy of the finished text (floorB), the least any hand-over costs,
+//       preallocated buffer, the least a formatting collector costs,
+//   one memcpy of the finished text, the least any hand-over costs,
 //   and a naive collector that allocates a new block and copies on every line.
 #include <stdio.h>
 #include <string.h>
@@ -301,18 +301,18 @@ struct Budget {
   int most;         // runs at most
 };
 
-RoadRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Budget& budget) {
-  RoadRow row;
+CollectRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Budget& budget) {
+  CollectRow row;
   row.lines = count;
 
   uint64_t bound = 1;
   for (uint32_t i = 0; i < count; ++i) bound += (*kind.bound)[i % kPool];
-  char* floorText = BigBlock(bound);
-  if (!floorText) {
+  char* formatted = BigBlock(bound);
+  if (!formatted) {
     fprintf(stderr, "no memory for %u lines\n", count);
     return row;
   }
-  uint32_t bytes = FormatAll(kind, count, floorText);
+  uint32_t bytes = FormatAll(kind, count, formatted);
   row.bytes = bytes;
   char* destination = BigBlock(bytes + 1);
   char* copy = BigBlock(bytes + 1);
@@ -334,7 +334,7 @@ RoadRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Bud
   double once = Now() - t0;
   row.moves = d.moves;
   row.identical = length == static_cast<int32_t>(bytes) && session.lastResult == 0 && session.collection == 0 &&
-                  memcmp(destination, floorText, bytes + 1) == 0;
+                  memcmp(destination, formatted, bytes + 1) == 0;
   if (!row.identical) {
     fprintf(stderr, "  %u lines: the bridge's text differs from the C library's (length %d, expected %u, result %d)\n",
             count, length, bytes, session.lastResult);
@@ -344,10 +344,10 @@ RoadRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Bud
   // Timed runs, interleaved: the bridge, sprintf, memcpy.
   uint32_t inner = std::max<uint32_t>(1, 50000 / std::max<uint32_t>(count, 1));
   double fa0 = Now();
-  FormatAll(kind, count, floorText);
+  FormatAll(kind, count, formatted);
   double onceA = Now() - fa0;
   int runs = RunsWithin(budget.perRow, (once + onceA) * inner, budget.most);
-  std::vector<double> road, handOver, floorA, floorB;
+  std::vector<double> bridge, handOver, sprintfLines, memcpyText;
   for (int run = 0; run < runs; ++run) {
     Script(kind, d);
     double collect = 0, hand = 0;
@@ -360,35 +360,35 @@ RoadRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Bud
       collect += b - a;
       hand += c - b;
     }
-    road.push_back((collect + hand) / inner);
+    bridge.push_back((collect + hand) / inner);
     handOver.push_back(hand / inner);
 
     double a = Now();
-    for (uint32_t k = 0; k < inner; ++k) FormatAll(kind, count, floorText);
-    floorA.push_back((Now() - a) / inner);
+    for (uint32_t k = 0; k < inner; ++k) FormatAll(kind, count, formatted);
+    sprintfLines.push_back((Now() - a) / inner);
 
     a = Now();
-    for (uint32_t k = 0; k < inner; ++k) g_crt.memcpy_(copy, floorText, bytes + 1);
-    floorB.push_back((Now() - a) / inner);
+    for (uint32_t k = 0; k < inner; ++k) g_crt.memcpy_(copy, formatted, bytes + 1);
+    memcpyText.push_back((Now() - a) / inner);
   }
-  row.road = Summarise(road);
+  row.bridge = Summarise(bridge);
   row.handOver = Summarise(handOver);
-  row.floorA = Summarise(floorA);
-  row.floorB = Summarise(floorB);
-  if (memcmp(copy, floorText, bytes + 1) != 0 || memcmp(destination, floorText, bytes + 1) != 0) row.identical = false;
+  row.sprintfLines = Summarise(sprintfLines);
+  row.memcpyText = Summarise(memcpyText);
+  if (memcmp(copy, formatted, bytes + 1) != 0 || memcmp(destination, formatted, bytes + 1) != 0) row.identical = false;
 
   FreeBlock(copy);
   FreeBlock(destination);
-  FreeBlock(floorText);
+  FreeBlock(formatted);
   return row;
 }
 
 // The naive collector where its quadratic cost allows: projected from the
 // largest count already run.
-void RunNaive(const Kind& kind, std::vector<RoadRow>& rows, const Budget& budget) {
+void RunNaive(const Kind& kind, std::vector<CollectRow>& rows, const Budget& budget) {
   double lastSeconds = 0;
   uint32_t lastCount = 0;
-  for (RoadRow& row : rows) {
+  for (CollectRow& row : rows) {
     if (lastCount) {
       double scale = static_cast<double>(row.lines) / lastCount;
       double projected = lastSeconds * scale * scale;
@@ -427,7 +427,7 @@ void RunNaive(const Kind& kind, std::vector<RoadRow>& rows, const Budget& budget
 
 // The fixed cost of a call: the operation when ORCA delivers nothing, and the
 // stand-in's entry alone.
-void RunFixed(const Kind& kind, HostSession& session, RoadFixed& fixed) {
+void RunFixed(const Kind& kind, HostSession& session, CallCost& fixed) {
   const uint32_t inner = 2000;
   Delivery d;
   d.session = &session;
@@ -468,31 +468,31 @@ void RunFixed(const Kind& kind, HostSession& session, RoadFixed& fixed) {
   fixed.handOverOne = Summarise(handOver);
 }
 
-void RunRoad(Road& road, const Kind& kind, HostSession& session, bool quick) {
+void RunCollector(Collecting& collecting, const Kind& kind, HostSession& session, bool quick) {
   Budget budget = {quick ? 3.0 : 12.0, quick ? 3.0 : 12.0, quick ? 5 : 9};
-  printf("%s\n", road.title);
+  printf("%s\n", collecting.title);
   fflush(stdout);
   for (uint32_t count : kCounts) {
     if (quick && count > 100000) continue;
     double a = Now();
-    road.rows.push_back(RunRow(kind, count, session, budget));
+    collecting.rows.push_back(RunRow(kind, count, session, budget));
     printf("  %7u lines done in %.1f s\n", count, Now() - a);
     fflush(stdout);
   }
-  RunNaive(kind, road.rows, budget);
-  RunFixed(kind, session, road.fixed);
+  RunNaive(kind, collecting.rows, budget);
+  RunFixed(kind, session, collecting.fixed);
 }
 
 }  // namespace
 
-void NameRoads(Results& results) {
+void NameCollecting(Results& results) {
   results.directory.key = "directory";
   results.directory.title = "Collecting directory lines (ORCA_LibraryDirectory, ORCA_ReturnTheData)";
   results.compile.key = "compile";
   results.compile.title = "Collecting compile messages (ORCA_CompileEntryRegenerate, CompileEntryErrors)";
 }
 
-void RunRoads(Results& results, bool quick) {
+void RunCollecting(Results& results, bool quick) {
 
   g_libraryDirectory = Export<DirectoryOp>(g_modules.bridge, "ORCA_LibraryDirectory");
   g_regenerate = Export<RegenerateOp>(g_modules.bridge, "ORCA_CompileEntryRegenerate");
@@ -519,13 +519,13 @@ void RunRoads(Results& results, bool quick) {
 
   if (g_libraryDirectory && Export<void*>(g_modules.bridge, "LibraryDirectory")) {
     results.directory.available = true;
-    RunRoad(results.directory, kDirectoryKind, session, quick);
+    RunCollector(results.directory, kDirectoryKind, session, quick);
   } else {
     results.directory.missing = "tarnwick.dll does not export ORCA_LibraryDirectory / LibraryDirectory yet";
   }
   if (g_regenerate && Export<void*>(g_modules.bridge, "CompileEntryErrors")) {
     results.compile.available = true;
-    RunRoad(results.compile, kCompileKind, session, quick);
+    RunCollector(results.compile, kCompileKind, session, quick);
   } else {
     results.compile.missing = "tarnwick.dll does not export ORCA_CompileEntryRegenerate / CompileEntryErrors yet";
   }
