@@ -35,9 +35,11 @@ struct CollectBuffer {
 };
 static_assert(sizeof(CollectBuffer) == (COLLECT_CHECK_RESERVE ? 40 : 32), "CollectBuffer");
 
-// The parts of a collected line that every collector's reserve adds up. Some
-// reserves add a few bytes to spare, as they were first set, so the points at
-// which a listing's block grows stay where they were.
+// The parts of a collected line that every collector's reserve adds up. A
+// block grows when a line's reserve does not fit, so a reserve decides at which
+// line a listing's block grows. Some collectors add a spare, named beside their
+// bound: the bytes their reserve held beyond its parts when it was first set,
+// kept so that those growth points stay where they were.
 enum {
   SEPARATOR_BYTES = 1,  // a TAB between two fields
   LINE_END_BYTES = 2,   // CR LF

@@ -24,9 +24,10 @@ constexpr size_t kKindWordMax = LongestText(kReferenceKinds) > ConstantLength(kU
 // Each line's bound besides its texts.
 // ancestor CR LF
 const uint32_t kHierarchyFixed = LINE_END_BYTES + NUL_BYTES;
-// library TAB entry TAB type TAB kind CR LF, with 13 bytes to spare.
+// library TAB entry TAB type TAB kind CR LF, and the spare.
+const uint32_t kReferenceSpare = 13;  // keeps the growth points (collect.h)
 const uint32_t kReferenceFixed =
-    ENTRY_TYPE_NAME_MAX + kKindWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + 13;
+    ENTRY_TYPE_NAME_MAX + kKindWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + kReferenceSpare;
 
 }  // namespace
 
