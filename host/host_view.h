@@ -13,6 +13,10 @@
 
 #include "../standin/results.h"
 
+// The records are 32 bits wide, as tarnwick.dll and ORCA are: the 64-bit tree,
+// which builds fenwold.dll alone, sees the entry types and the export tables.
+#ifndef _WIN64
+
 // ---- the host's records -----------------------------------------------------
 
 // s_bridgesession: a string and five longs.
@@ -127,6 +131,8 @@ static_assert(sizeof(HostReference) == 16, "reference record");
 static_assert(offsetof(HostReference, entryName) == 4, "entry name");
 static_assert(offsetof(HostReference, type) == 8, "entry type");
 static_assert(offsetof(HostReference, kind) == 12, "reference kind");
+
+#endif  // _WIN64
 
 // ---- the entry types ----------------------------------------------------------
 

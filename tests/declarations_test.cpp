@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "scripttext/id_chars.h"
+
 #ifndef PROJECT_SOURCE_DIR
 #error "PROJECT_SOURCE_DIR must name the source tree"
 #endif
@@ -153,16 +155,15 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// PowerScript tokens: identifiers (which may hold _ $ # % -), quoted texts,
-// and single punctuation characters.
+// PowerScript tokens: identifiers (of fenwold's identifier characters, which
+// hold _ $ # % - besides letters and digits), quoted texts, and single
+// punctuation characters.
 struct Token {
   enum Kind { WORD, QUOTED, MARK } kind;
   std::string text;
 };
 
-bool IsIdentifierChar(char c) {
-  return isalnum(static_cast<unsigned char>(c)) || strchr("_$#%-", c) != nullptr;
-}
+bool IsIdentifierChar(char c) { return IsIdentifierUnit(static_cast<unsigned char>(c)); }
 
 bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
   tokens->clear();

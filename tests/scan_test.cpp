@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "host/host_view.h"
 #include "id_chars.h"
 
 namespace {
@@ -226,29 +227,21 @@ struct Scans {
   GetLineAtFn GetLineAt = nullptr;
 };
 
-// An export: its plain name, and its stdcall byte count.
-struct ExportName {
-  const char* plain;
-  int bytes;
-};
-
 #ifdef _WIN64
 const bool kDecorated = false;  // x64 has one calling convention and no decoration
 #else
 const bool kDecorated = true;
 #endif
 
-std::string Decorated(const ExportName& name) { return "_" + std::string(name.plain) + "@" + std::to_string(name.bytes); }
+std::string Decorated(const HostExport& e) { return "_" + std::string(e.name) + "@" + std::to_string(e.argumentBytes); }
 
-// The export table: the 8-bit functions, then the W functions, each block in
-// alphabetical order; the 32-bit DLL has the decorated names at ordinals 1 to
-// 4 and 9 to 12 and the plain ones at 5 to 8 and 13 to 16, the 64-bit DLL only
-// the plain ones, at the same ordinals.
-const ExportName kExports[] = {{"of_GetIdentifier", 12}, {"of_GetLineAt", 16},  {"of_IsValidIdChar", 4},
-                               {"of_LastPos", 12},       {"of_GetIdentifierW", 12}, {"of_GetLineAtW", 16},
-                               {"of_IsValidIdCharW", 4}, {"of_LastPosW", 12}};
-int DecoratedOrdinal(int k) { return k < 4 ? 1 + k : 5 + k; }
-int PlainOrdinal(int k) { return k < 4 ? 5 + k : 9 + k; }
+// The host view's export table: the 8-bit functions, then the W functions,
+// each block in alphabetical order. The 32-bit DLL has each decorated name
+// four ordinals before its plain one (1 to 4 and 9 to 12); the 64-bit DLL has
+// only the plain ones, at the same ordinals.
+static_assert(sizeof(kFenwoldExports) / sizeof(kFenwoldExports[0]) == 8, "four scans, 8-bit and W");
+int DecoratedOrdinal(int k) { return kFenwoldExports[k].ordinal - 4; }
+int PlainOrdinal(int k) { return kFenwoldExports[k].ordinal; }
 
 class ScanTest : public ::testing::Test {
  protected:
@@ -276,10 +269,10 @@ class ScanTest : public ::testing::Test {
   void Resolve(int first, int end, Scans<C>* scans) {
     FARPROC found[4] = {};
     for (int k = first; k < end; ++k) {
-      found[k - first] = Export(kExports[k].plain);
-      EXPECT_NE(found[k - first], nullptr) << "export not found: " << kExports[k].plain;
+      found[k - first] = Export(kFenwoldExports[k].name);
+      EXPECT_NE(found[k - first], nullptr) << "export not found: " << kFenwoldExports[k].name;
       if (kDecorated) {
-        EXPECT_EQ(Export(Decorated(kExports[k])), found[k - first]) << Decorated(kExports[k]);
+        EXPECT_EQ(Export(Decorated(kFenwoldExports[k])), found[k - first]) << Decorated(kFenwoldExports[k]);
       }
     }
     scans->GetIdentifier = reinterpret_cast<typename Scans<C>::GetIdentifierFn>(reinterpret_cast<void*>(found[0]));
@@ -291,17 +284,18 @@ class ScanTest : public ::testing::Test {
 
 TEST_F(ScanTest, ExportsEachFunctionUnderItsNamesAtItsOrdinals) {
   for (int k = 0; k < 8; ++k) {
-    FARPROC plain = Export(kExports[k].plain);
-    EXPECT_NE(plain, nullptr) << kExports[k].plain;
+    FARPROC plain = Export(kFenwoldExports[k].name);
+    EXPECT_NE(plain, nullptr) << kFenwoldExports[k].name;
     EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(PlainOrdinal(k))), plain)
-        << "ordinal " << PlainOrdinal(k) << " is not " << kExports[k].plain;
+        << "ordinal " << PlainOrdinal(k) << " is not " << kFenwoldExports[k].name;
     FARPROC decorated = GetProcAddress(module, MAKEINTRESOURCEA(DecoratedOrdinal(k)));
     if (kDecorated) {
-      EXPECT_EQ(decorated, plain) << "ordinal " << DecoratedOrdinal(k) << " is not " << Decorated(kExports[k]);
-      EXPECT_EQ(Export(Decorated(kExports[k])), plain) << Decorated(kExports[k]);
+      EXPECT_EQ(decorated, plain) << "ordinal " << DecoratedOrdinal(k) << " is not " << Decorated(kFenwoldExports[k]);
+      EXPECT_EQ(Export(Decorated(kFenwoldExports[k])), plain) << Decorated(kFenwoldExports[k]);
     } else {
       EXPECT_EQ(decorated, nullptr) << "the 64-bit DLL has no ordinal " << DecoratedOrdinal(k);
-      EXPECT_EQ(Export(Decorated(kExports[k])), nullptr) << "the 64-bit DLL exports " << Decorated(kExports[k]);
+      EXPECT_EQ(Export(Decorated(kFenwoldExports[k])), nullptr)
+          << "the 64-bit DLL exports " << Decorated(kFenwoldExports[k]);
     }
   }
   EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(17)), nullptr) << "no seventeenth export";
