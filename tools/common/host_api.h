@@ -6,7 +6,6 @@
 #define TOOLS_HOST_API_H
 
 #include <fcntl.h>
-#include <stdarg.h>
 #include <io.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "host/host_view.h"
+#include "pbl/reader/format.h"
 
 // Calls export name of module as stdcall with 32-bit arguments; false when
 // the module has no such export.
@@ -78,17 +78,6 @@ inline std::string VisibleText(const char* text, size_t n, const char* indent) {
   }
   if (n == 0 || !(n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n')) out += "\n";
   return out;
-}
-
-// printf into a std::string (at most 2047 characters).
-inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline std::string Format(const char* format, ...) {
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
 }
 
 // Appends a whole file's bytes to content; false when it cannot be opened.
