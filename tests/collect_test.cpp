@@ -118,19 +118,6 @@ TEST_F(CollectTest, ManyGrowthsKeepEveryLineInDeliveryOrder) {
   EXPECT_EQ(Fetch(text.size()), text);
 }
 
-// Bytes in use on the process heap, where the global allocator's blocks live.
-size_t HeapBytesInUse() {
-  size_t total = 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  HANDLE heap = GetProcessHeap();
-  HeapLock(heap);
-  while (HeapWalk(heap, &entry)) {
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
-  }
-  HeapUnlock(heap);
-  return total;
-}
-
 TEST_F(CollectTest, ASecondListingReplacesAndReleasesAPendingOne) {
   Open();
   HostDirectoryRecord r = Entry("w_main");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "scripttext/id_chars.h"
 
 #ifndef PROJECT_SOURCE_DIR
@@ -121,20 +122,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool ReadFile(const std::string& path, std::string* text) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return false;
-  text->clear();
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, n);
-  fclose(file);
-  return true;
-}
-
 bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
   std::string text;
-  if (!ReadFile(path, &text)) return false;
+  if (!ReadWholeFile(path, &text)) return false;
   lines->clear();
   size_t start = 0;
   while (start <= text.size()) {
@@ -612,7 +602,7 @@ TEST(DeclarationsTest, FilesTakeThePainterForms) {
     for (const std::string& file : files) {
       std::string where = std::string(flavour.folder) + "/" + file;
       std::string text;
-      ASSERT_TRUE(ReadFile(folder + "/" + file, &text)) << where;
+      ASSERT_TRUE(ReadWholeFile(folder + "/" + file, &text)) << where;
       for (size_t i = 0; i < text.size(); ++i) {
         bool bare = text[i] == '\n' ? i == 0 || text[i - 1] != '\r'
                                      : text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');

@@ -83,6 +83,19 @@ inline void SetZone(const char* zone) {
   _tzset();
 }
 
+// Bytes in use on the process heap, where the global allocator's blocks live.
+inline size_t HeapBytesInUse() {
+  size_t total = 0;
+  PROCESS_HEAP_ENTRY entry = {};
+  HANDLE heap = GetProcessHeap();
+  HeapLock(heap);
+  while (HeapWalk(heap, &entry)) {
+    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+  }
+  HeapUnlock(heap);
+  return total;
+}
+
 inline uint32_t Addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // A test with tarnwick.dll and the stand-in loaded and a fresh session record

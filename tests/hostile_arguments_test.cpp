@@ -13,19 +13,6 @@ namespace {
 #define NO_INFORMATION_TEXT "The entry information record is missing."
 #define NOTHING_PENDING_TEXT "No collected data is waiting to be returned."
 
-// Bytes in use on the process heap, where the global allocator's blocks live.
-size_t HeapBytesInUse() {
-  size_t total = 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  HANDLE heap = GetProcessHeap();
-  HeapLock(heap);
-  while (HeapWalk(heap, &entry)) {
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
-  }
-  HeapUnlock(heap);
-  return total;
-}
-
 // Whether block is an allocated block of the process heap.
 bool HeapBlockInUse(const void* block) {
   bool found = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "host/host_view.h"
 
 namespace {
@@ -21,12 +22,9 @@ struct Image {
   const IMAGE_NT_HEADERS32* nt = nullptr;
 
   bool Load(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(f);
+    std::string content;
+    if (!ReadWholeFile(path, &content)) return false;
+    bytes.assign(content.begin(), content.end());
     const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
     nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(bytes.data() + dos->e_lfanew);
     return nt->Signature == IMAGE_NT_SIGNATURE;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 inline std::string ProgramFolder() {
   char path[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
@@ -144,22 +146,10 @@ class ProbeTest : public ::testing::Test {
   std::string Path(const char* name) const { return folder + "\\" + name; }
   ProbeRun Probe(const std::vector<std::string>& args) const { return RunProbe(folder, args); }
 
-  std::string ReadBack(const char* name) const {
-    std::string content;
-    FILE* file = fopen(Path(name).c_str(), "rb");
-    if (!file) return content;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
-    fclose(file);
-    return content;
-  }
+  std::string ReadBack(const char* name) const { return ReadFileBytes(Path(name)); }
 
   void Write(const char* name, const std::string& content) const {
-    FILE* file = fopen(Path(name).c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(content.data(), 1, content.size(), file);
-    fclose(file);
+    ASSERT_TRUE(WriteFileBytes(Path(name), content)) << Path(name);
   }
 };
 

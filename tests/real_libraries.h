@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "files.h"
+
 // The test data folder as this process names it: wine reaches the Linux
 // root as drive Z:.
 inline std::string TestDataFolder() {
@@ -26,23 +28,5 @@ inline bool HaveTestData() { return GetFileAttributesA(TestData("SOURCES.md").c_
 
 #define REQUIRE_TESTDATA() \
   if (!HaveTestData()) GTEST_SKIP() << "no test libraries at " PBL_TESTDATA " (a clone without ../shared)"
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::string content;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return content;
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
-  fclose(file);
-  return content;
-}
-
-inline bool WriteFileBytes(const std::string& path, const std::string& content) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
-  return fclose(file) == 0 && written;
-}
 
 #endif

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "host/host_view.h"
 #include "standin/compiler.h"
 #include "standin/control.h"
@@ -149,10 +150,7 @@ TEST(SampleStoreTest, TheEntriesRefuseAMissingOrMalformedLibraryAsABadLibraryNam
   char folder[MAX_PATH];
   ASSERT_GT(GetTempPathA(sizeof(folder), folder), 0u);
   std::string bad = std::string(folder) + "sample_store_test_bad.pbl";
-  FILE* file = fopen(bad.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fputs("ORCA stand-in library 1\nentry Window 1 w\n|line\nbroken\n", file);
-  fclose(file);
+  ASSERT_TRUE(WriteFileBytes(bad, "ORCA stand-in library 1\nentry Window 1 w\n|line\nbroken\n"));
   std::string missing = std::string(folder) + "sample_store_test_missing.pbl";
   DeleteFileA(missing.c_str());
 
@@ -260,22 +258,10 @@ class SampleSessionTest : public ::testing::Test {
   std::string Path(const char* name) const { return folder + "\\" + name; }
 
   static void Write(const std::string& path, const std::string& content) {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(content.data(), 1, content.size(), file);
-    fclose(file);
+    ASSERT_TRUE(WriteFileBytes(path, content)) << path;
   }
 
-  static std::string Read(const std::string& path) {
-    std::string content;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return content;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
-    fclose(file);
-    return content;
-  }
+  static std::string Read(const std::string& path) { return ReadFileBytes(path); }
 
   // A fresh session, with nothing set.
   void Reopen() {
