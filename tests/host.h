@@ -22,17 +22,28 @@ enum { BRIDGE_FAILED_CODE = HOST_BRIDGE_FAILED };
 #define NO_SESSION_TEXT "A session has not yet been established."
 #define TOO_SHORT_TEXT "The buffer is too short to contain all of the data."
 
-// Resolves name in module and calls it as stdcall with the given 32-bit arguments.
+// Resolves name in module (or an ordinal, as MAKEINTRESOURCEA gives it) and
+// calls it as stdcall with the given 32-bit arguments.
 template <typename R = int32_t, typename... A>
 R CallExport(HMODULE module, const char* name, A... args) {
   static_assert(((sizeof(A) == 4) && ...), "every argument is 32 bits wide");
   typedef R(__stdcall * Fn)(A...);
   Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
   if (!fn) {
-    ADD_FAILURE() << "export not found: " << name;
+    if (IS_INTRESOURCE(name)) {
+      ADD_FAILURE() << "export not found: ordinal " << reinterpret_cast<uintptr_t>(name);
+    } else {
+      ADD_FAILURE() << "export not found: " << name;
+    }
     return R();
   }
   return fn(args...);
+}
+
+// The same by ordinal, as the bridge reaches ORCA's entries.
+template <typename R = int32_t, typename... A>
+R CallOrdinal(HMODULE module, int ordinal, A... args) {
+  return CallExport<R>(module, MAKEINTRESOURCEA(ordinal), args...);
 }
 
 // Scripting the ORCA stand-in, loaded by the same name the bridge loads.

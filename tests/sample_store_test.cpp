@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files.h"
-#include "host/host_view.h"
+#include "host.h"
 #include "standin/compiler.h"
 #include "standin/control.h"
 #include "standin/store.h"
@@ -135,11 +135,7 @@ struct Standin {
     if (module) FreeLibrary(module);
   }
   template <typename... A>
-  int32_t Call(int ordinal, A... args) const {
-    typedef int32_t(__stdcall * Fn)(A...);
-    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))));
-    return fn ? fn(args...) : INT32_MIN;
-  }
+  int32_t Call(int ordinal, A... args) const { return CallOrdinal(module, ordinal, args...); }
 };
 
 void __stdcall IgnoreRecord(const void*, void*) {}
