@@ -257,7 +257,8 @@ int32_t LineEnd(const C* text, int32_t from) {
     uint32_t end = MaskOf(Width<C>::Equal(v, zero));
     // A CR whose LF lies in the same block, or a CR as the block's last unit
     // (its LF, if any, is in the next block: confirmed below).
-    uint32_t pair = MaskOf(Width<C>::Equal(v, cr)) & ((MaskOf(Width<C>::Equal(v, lf)) >> sizeof(C)) | Bits<C>::kLastUnit);
+    uint32_t pair =
+        MaskOf(Width<C>::Equal(v, cr)) & ((MaskOf(Width<C>::Equal(v, lf)) >> sizeof(C)) | Bits<C>::kLastUnit);
     uint32_t mask = (end | pair) & (~0u << skip);
     while (mask != 0) {
       uint32_t offset = LowestBit(mask);

@@ -112,7 +112,9 @@ void __stdcall Standin_Reset() {
   ResetState();
 }
 void __stdcall Standin_SetResult(int ordinal, int32_t result) { Standin().scripts[ordinal].result = result; }
-void __stdcall Standin_AddRecord(int ordinal, const void* record) { Standin().scripts[ordinal].records.push_back(record); }
+void __stdcall Standin_AddRecord(int ordinal, const void* record) {
+  Standin().scripts[ordinal].records.push_back(record);
+}
 void __stdcall Standin_SetText(int ordinal, const char* text) {
   Script& script = Standin().scripts[ordinal];
   script.hasText = text != nullptr;

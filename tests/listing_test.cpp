@@ -59,7 +59,8 @@ TEST_F(ListingTest, DirectoryLineHoldsTheFiveFieldsExactly) {
       {Entry(-1, nullptr, march, -42, "z"), "Unknown\t\t3/7/2024 9:5:7\t-42\tz\r\n"},
       {Entry(11, "d", march, 1, ""), "Unknown\td\t3/7/2024 9:5:7\t1\t\r\n"},
       {Entry(1, "d_list", -1, 7, "old"), "DataWindow\td_list\t\t7\told\r\n"},  // before 1970: no stamp text
-      {Entry(2, "f", march, 2147483647, comment255.c_str()), "Function\tf\t3/7/2024 9:5:7\t2147483647\t" + comment255 + "\r\n"},
+      {Entry(2, "f", march, 2147483647, comment255.c_str()),
+       "Function\tf\t3/7/2024 9:5:7\t2147483647\t" + comment255 + "\r\n"},
   };
   for (const Case& c : cases) {
     orca.Reset();
@@ -200,7 +201,8 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
   std::string longName(25000, 'n');
   std::string longUser(30000, 'u');
   HostDirectoryRecord small = Entry(7, "w", UtcStamp(2024, 3, 7, 9, 5, 7), 1, "");
-  HostDirectoryRecord large = Entry(7, longName.c_str(), UtcStamp(2024, 3, 7, 9, 5, 7), 1, std::string(200, 'c').c_str());
+  HostDirectoryRecord large =
+      Entry(7, longName.c_str(), UtcStamp(2024, 3, 7, 9, 5, 7), 1, std::string(200, 'c').c_str());
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &small);
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &large);
   std::string first = "Window\tw\t3/7/2024 9:5:7\t1\t\r\n";
@@ -242,12 +244,11 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
     time_t seconds = stamp;
     struct tm t = *gmtime(&seconds);
     int type = i % 13 - 1;
-    std::string line = std::string(type >= 0 && type < HOST_ENTRY_TYPE_COUNT ? kHostEntryTypeNames[type]
-                                                                             : HOST_UNKNOWN_TYPE_NAME) + "\t" + names.back() + "\t" +
-                       std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + "/" +
-                       std::to_string(t.tm_year + 1900) + " " + std::to_string(t.tm_hour) + ":" +
-                       std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + "\t" +
-                       std::to_string(i * 1000 - 700000) + "\t" + comment + "\r\n";
+    std::string line =
+        std::string(type >= 0 && type < HOST_ENTRY_TYPE_COUNT ? kHostEntryTypeNames[type] : HOST_UNKNOWN_TYPE_NAME) +
+        "\t" + names.back() + "\t" + std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + "/" +
+        std::to_string(t.tm_year + 1900) + " " + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" +
+        std::to_string(t.tm_sec) + "\t" + std::to_string(i * 1000 - 700000) + "\t" + comment + "\r\n";
     uint32_t reserve = static_cast<uint32_t>(48 + names.back().size() + comment.size());
     if (reserve > capacity - used) {
       capacity = used + reserve > capacity + 10000 ? used + reserve : capacity + std::max(10000u, capacity / 2);

@@ -87,7 +87,9 @@ std::vector<Operation> Operations(MaintenanceTest* t) {
        },
        {a, b, e, 3}},
       {"ORCA_LibraryEntryDelete", ORD_LIBRARY_ENTRY_DELETE,
-       [](MaintenanceTest* t) { return t->Bridge("ORCA_LibraryEntryDelete", kLibraryA, kEntry, t->Type("DataWindow")); },
+       [](MaintenanceTest* t) {
+         return t->Bridge("ORCA_LibraryEntryDelete", kLibraryA, kEntry, t->Type("DataWindow"));
+       },
        {a, e, 1}},
       {"ORCA_LibraryEntryExport", ORD_LIBRARY_ENTRY_EXPORT,
        [](MaintenanceTest* t) {

@@ -335,7 +335,8 @@ TEST_F(ProbeTest, ExportAllChoosesEntriesByTypeAndTimeStamp) {
 
 TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
   std::string body = "global type f_large from function_object\r\nend type\r\n";
-  while (body.size() < 300000) body += "// a long comment line to make the source large, " + std::to_string(body.size()) + "\r\n";
+  while (body.size() < 300000)
+    body += "// a long comment line to make the source large, " + std::to_string(body.size()) + "\r\n";
   body += "global function long f_large ();return 1\r\nend function\r\n";
   std::string source = "$PBExportHeader$f_large.srf\r\n" + body;
   Write("f_large.srf", source);
@@ -486,7 +487,8 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWi
       << run.output;
   EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; they are in the library with their errors.\n"),
             std::string::npos);
-  EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1, failed 0\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1, failed 0\n"), std::string::npos)
+      << run.output;
   EXPECT_EQ(ListedEntries(Probe({"directory", "new.pbl"})).size(), 2u);
 }
 

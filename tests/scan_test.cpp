@@ -64,7 +64,8 @@ enum Guard { kGuardAfter, kGuardBefore };
 const Guard kGuards[] = {kGuardAfter, kGuardBefore};
 
 // Bytes around a text in its pages: terminators, CR LF, identifier characters.
-const unsigned char kJunk[] = {0x00, 0x0D, 0x0A, 'a', '_', 0x0D, 0x00, 'b', 0x0A, 0x0D, '#', 0x00, 'x', 0x0D, 0x0A, 0x00, 'l'};
+const unsigned char kJunk[] = {0x00, 0x0D, 0x0A, 'a', '_',  0x0D, 0x00, 'b', 0x0A,
+                               0x0D, '#',  0x00, 'x', 0x0D, 0x0A, 0x00, 'l'};
 
 // A copy of a text and its terminator between two no-access pages: with
 // kGuardAfter the terminator is the last readable byte, with kGuardBefore the
@@ -78,7 +79,8 @@ class Placed {
     page_ = info.dwPageSize;
     size_t bytes = (text.size() + 1) * sizeof(C);
     size_t dataPages = (bytes + offset + page_ - 1) / page_;
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, (dataPages + 2) * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    base_ =
+        static_cast<char*>(VirtualAlloc(nullptr, (dataPages + 2) * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (base_ == nullptr) return;
     char* data = base_ + page_;
     for (size_t k = 0; k < dataPages * page_; ++k) data[k] = static_cast<char>(kJunk[k % sizeof(kJunk)]);

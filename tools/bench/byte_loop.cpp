@@ -118,8 +118,12 @@ int32_t GetLineAt(const C* script, int32_t* pos, int32_t* lineStart, int32_t* li
 
 }  // namespace
 
-int32_t ByteLoopGetIdentifier(const char* s, int32_t* pos, int32_t* identEnd) { return GetIdentifier(s, pos, identEnd); }
-int32_t ByteLoopGetIdentifier(const wchar_t* s, int32_t* pos, int32_t* identEnd) { return GetIdentifier(s, pos, identEnd); }
+int32_t ByteLoopGetIdentifier(const char* s, int32_t* pos, int32_t* identEnd) {
+  return GetIdentifier(s, pos, identEnd);
+}
+int32_t ByteLoopGetIdentifier(const wchar_t* s, int32_t* pos, int32_t* identEnd) {
+  return GetIdentifier(s, pos, identEnd);
+}
 int32_t ByteLoopLastPos(const char* s, const char* pattern, int32_t* pos) { return LastPos(s, pattern, pos); }
 int32_t ByteLoopLastPos(const wchar_t* s, const wchar_t* pattern, int32_t* pos) { return LastPos(s, pattern, pos); }
 int32_t ByteLoopGetLineAt(const char* s, int32_t* pos, int32_t* lineStart, int32_t* lineEnd) {

@@ -239,8 +239,12 @@ struct Kind {
   const std::vector<uint32_t>* bound;
 };
 
-int32_t CallDirectory(HostSession* s) { return g_libraryDirectory(s, "C:\\apps\\sales\\sales_main.pbl", g_comment, 256); }
-int32_t CallRegenerate(HostSession* s) { return g_regenerate(s, "C:\\apps\\sales\\sales_main.pbl", "w_order_entry", "Window"); }
+int32_t CallDirectory(HostSession* s) {
+  return g_libraryDirectory(s, "C:\\apps\\sales\\sales_main.pbl", g_comment, 256);
+}
+int32_t CallRegenerate(HostSession* s) {
+  return g_regenerate(s, "C:\\apps\\sales\\sales_main.pbl", "w_order_entry", "Window");
+}
 
 const Kind kDirectoryKind = {ORD_LIBRARY_DIRECTORY, DeliverDirectory, CallDirectory, FormatDirectoryLine, &g_dir.bound};
 const Kind kCompileKind = {ORD_COMPILE_ENTRY_REGENERATE, DeliverCompile, CallRegenerate, FormatCompileLine,

@@ -69,7 +69,8 @@ void CollectingGoals(const Collecting& collecting, std::vector<Goal>& goals) {
     fixedFigure += Format("%s%u lines: fixed %.2f us, lines %.1f us", fixedFigure.empty() ? "" : "; ", lines,
                           collecting.fixed.total() * 1e6, cost * 1e6);
   }
-  goals.push_back({name + ": fixed cost of a call below the lines' cost at 60 and 400 entries", fixedHolds, fixedFigure});
+  goals.push_back(
+      {name + ": fixed cost of a call below the lines' cost at 60 and 400 entries", fixedHolds, fixedFigure});
   if (large) {
     double a = Ratio(large->bridge, large->sprintfLines);
     double b = Ratio(large->bridge, large->memcpyText);
@@ -78,7 +79,8 @@ void CollectingGoals(const Collecting& collecting, std::vector<Goal>& goals) {
   }
   bool same = true;
   for (const CollectRow& row : collecting.rows) same = same && row.identical;
-  goals.push_back({name + ": the bridge's text equals the C library's, byte for byte", same, same ? "all N" : "differs"});
+  goals.push_back(
+      {name + ": the bridge's text equals the C library's, byte for byte", same, same ? "all N" : "differs"});
 }
 
 double Seconds(const ScanTime& t) { return t.time.median; }
@@ -110,11 +112,12 @@ void ScanGoals(const Scans& scans, std::vector<Goal>& goals) {
   const ScanRow* large = ScanOf(scans, "of_GetLineAt walk", "16 MB");
   if (small) {
     double faster = kOldWalkSeconds / Seconds(small->fenwold);
-    goals.push_back({Format("the editor's walk on 1.4 MB at least 5x faster than the byte loops' %.2f s", kOldWalkSeconds),
-                     faster >= 5.0,
-                     Format("%.3f s, %.1fx faster; %.1fx the byte loop measured in this run (%s%.2f s)",
-                            Seconds(small->fenwold), faster, Seconds(small->byteLoop) / Seconds(small->fenwold),
-                            small->byteLoop.projected ? "~" : "", Seconds(small->byteLoop))});
+    goals.push_back(
+        {Format("the editor's walk on 1.4 MB at least 5x faster than the byte loops' %.2f s", kOldWalkSeconds),
+         faster >= 5.0,
+         Format("%.3f s, %.1fx faster; %.1fx the byte loop measured in this run (%s%.2f s)", Seconds(small->fenwold),
+                faster, Seconds(small->byteLoop) / Seconds(small->fenwold), small->byteLoop.projected ? "~" : "",
+                Seconds(small->byteLoop))});
   }
   if (small && large) {
     double growth = (Seconds(large->fenwold) / large->textBytes) / (Seconds(small->fenwold) / small->textBytes);
@@ -236,7 +239,8 @@ void CollectingJson(FILE* f, const Collecting& collecting) {
     fprintf(f, "    \"missing\": %s\n  },\n", Quote(collecting.missing).c_str());
     return;
   }
-  fprintf(f, "    \"fixed\": {\"empty_call\": %s, \"standin_only\": %s, \"hand_over_one_line\": %s, \"total_s\": %.9g},\n",
+  fprintf(f,
+          "    \"fixed\": {\"empty_call\": %s, \"standin_only\": %s, \"hand_over_one_line\": %s, \"total_s\": %.9g},\n",
           TimingJson(collecting.fixed.emptyCall).c_str(), TimingJson(collecting.fixed.standinOnly).c_str(),
           TimingJson(collecting.fixed.handOverOne).c_str(), collecting.fixed.total());
   fprintf(f, "    \"rows\": [\n");
@@ -303,13 +307,15 @@ bool WriteJson(const Results& results, const char* path) {
               "      {\"scan\": %s, \"text\": %s, \"text_bytes\": %u, \"calls\": %u, \"identical\": %s, "
               "\"answers_compared\": %u,\n       \"fenwold\": %s,\n       \"checked\": %s,\n       \"search\": %s,\n"
               "       \"limit\": %s,\n       \"byte_loop\": %s,\n"
-              "       \"ratio_checked\": %.3f, \"ratio_search\": %.3f, \"ratio_limit\": %.3f, \"ratio_byte_loop\": %.3f}%s\n",
+              "       \"ratio_checked\": %.3f, \"ratio_search\": %.3f, \"ratio_limit\": %.3f, "
+              "\"ratio_byte_loop\": %.3f}%s\n",
               Quote(r.op).c_str(), Quote(r.text).c_str(), r.textBytes, r.calls, r.identical ? "true" : "false",
-              r.compared, ScanTimeJson(r.fenwold, r.coveredBytes).c_str(), ScanTimeJson(r.checked, r.coveredBytes).c_str(),
-              ScanTimeJson(r.search, r.coveredBytes).c_str(), ScanTimeJson(r.limit, r.coveredBytes).c_str(),
-              ScanTimeJson(r.byteLoop, r.coveredBytes).c_str(), Seconds(r.fenwold) / Seconds(r.checked),
-              Seconds(r.fenwold) / Seconds(r.search), Seconds(r.fenwold) / Seconds(r.limit),
-              Seconds(r.fenwold) / Seconds(r.byteLoop), k + 1 < results.scans.rows.size() ? "," : "");
+              r.compared, ScanTimeJson(r.fenwold, r.coveredBytes).c_str(),
+              ScanTimeJson(r.checked, r.coveredBytes).c_str(), ScanTimeJson(r.search, r.coveredBytes).c_str(),
+              ScanTimeJson(r.limit, r.coveredBytes).c_str(), ScanTimeJson(r.byteLoop, r.coveredBytes).c_str(),
+              Seconds(r.fenwold) / Seconds(r.checked), Seconds(r.fenwold) / Seconds(r.search),
+              Seconds(r.fenwold) / Seconds(r.limit), Seconds(r.fenwold) / Seconds(r.byteLoop),
+              k + 1 < results.scans.rows.size() ? "," : "");
     }
     fprintf(f, "    ]\n  },\n");
   }

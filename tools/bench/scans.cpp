@@ -91,8 +91,9 @@ void Body(std::string& out, int serial) {
   bool function = Random() % 3 == 0;
   std::string name = function ? "wf_" + std::string(Pick(kWords)) + "_" + std::to_string(serial)
                               : "ue_" + std::string(Pick(kWords)) + "_" + std::to_string(serial);
-  Line(out, 0, function ? "public function long " + name + " (string as_" + Pick(kWords) + ", long al_" + Pick(kWords) + ");"
-                        : "event " + name + ";");
+  Line(out, 0,
+       function ? "public function long " + name + " (string as_" + Pick(kWords) + ", long al_" + Pick(kWords) + ");"
+                : "event " + name + ";");
   int locals = 1 + Random() % 4;
   for (int k = 0; k < locals; ++k) Line(out, 0, std::string(Pick(kTypes)) + " " + Var() + ", " + Var());
   Line(out, 0, "");
@@ -102,7 +103,8 @@ void Body(std::string& out, int serial) {
     std::string a = Var(), b = Var();
     switch (Random() % 10) {
       case 0:
-        Line(out, depth, "// " + std::string(Pick(kWords)) + " the " + Pick(kWords) + " of the current " + Pick(kWords));
+        Line(out, depth,
+             "// " + std::string(Pick(kWords)) + " the " + Pick(kWords) + " of the current " + Pick(kWords));
         break;
       case 1:
         if (depth < 3) {
@@ -357,7 +359,8 @@ int32_t LimitForward(const C* s, int32_t from, int32_t limit, C c) {
   const char* start = reinterpret_cast<const char*>(s + from);
   const char* block = Aligned(start);
   const __m128i zero = _mm_setzero_si128(), wanted = Splat(c);
-  uint32_t mask = Mask(_mm_or_si128(Equal<C>(Load(block), zero), Equal<C>(Load(block), wanted))) & (~0u << (start - block));
+  uint32_t mask =
+      Mask(_mm_or_si128(Equal<C>(Load(block), zero), Equal<C>(Load(block), wanted))) & (~0u << (start - block));
   for (;;) {
     if (mask) {
       int32_t i = static_cast<int32_t>((block + __builtin_ctz(mask) - base) / static_cast<int>(sizeof(C)));

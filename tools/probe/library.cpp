@@ -308,7 +308,8 @@ void RunExport(Probe* probe, const Words& w) {
     bool joined = false;
     bool kept = false;
     std::string content = extension ? PainterFile(w[2], extension, comment, text, &joined, &kept) : text;
-    if (joined) Print("note: the comment holds a line break; it is written on one line, each break replaced by a space");
+    if (joined)
+      Print("note: the comment holds a line break; it is written on one line, each break replaced by a space");
     if (kept) Print("note: ORCA's text starts with a header line already; it is written as it is");
     if (!WriteFileBytes(w[4], content)) {
       Print("cannot write " + w[4]);
