@@ -33,6 +33,14 @@ void Check(Probe* probe, const Words& w, const char* name) {
         w[2].c_str(), w[3].c_str(), w[4].c_str(), w[5].c_str(), flag);
 }
 
+// One entry imported or regenerated, and whether it failed, for the run's counts.
+void Count(Probe* probe, bool imported) {
+  if (!probe->outcome) return;
+  probe->outcome->counted = true;
+  (imported ? probe->outcome->imported : probe->outcome->regenerated) = 1;
+  probe->outcome->failedEntries = probe->failed ? 1 : 0;
+}
+
 }  // namespace
 
 void RunDirectory(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_LibraryDirectory"); }
@@ -55,8 +63,7 @@ void RunExport(Probe* probe, const Words& w) {
   std::string text = buffer.c_str();
   if (w.size() > 4) {
     if (!WriteFileBytes(w[4], text)) {
-      Print("cannot write " + w[4]);
-      probe->failed = true;
+      Problem(probe, "cannot write " + w[4]);
       return;
     }
     Print(Format("wrote %lu bytes to %s", static_cast<unsigned long>(text.size()), w[4].c_str()));
@@ -93,8 +100,7 @@ void RunReferences(Probe* probe, const Words& w) {
 void RunImport(Probe* probe, const Words& w) {
   std::string source;
   if (!ReadFileBytes(w[4], &source)) {
-    Print("cannot read " + w[4]);
-    probe->failed = true;
+    Problem(probe, "cannot read " + w[4]);
     return;
   }
   std::string comment = Word(w, 5);
@@ -103,16 +109,18 @@ void RunImport(Probe* probe, const Words& w) {
                              static_cast<long>(length), w[4].c_str(), static_cast<long>(length));
   Collect(probe, "ORCA_CompileEntryImport", shown, w[1].c_str(), w[2].c_str(), w[3].c_str(), comment.c_str(),
           source.c_str(), length);
+  Count(probe, true);
 }
 
 void RunRegenerate(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_CompileEntryRegenerate", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
+  Count(probe, false);
 }
 
 void RunBuildExecutable(Probe* probe, const Words& w) {
   const Options& options = *probe->options;
   std::vector<int32_t> flags = options.flags;
-  if (!options.hasFlags) flags.assign(options.libraries.size(), 0);
+  if (!options.hasFlags) flags.assign(probe->libraries.size(), 0);  // the session's list
   std::string icon = Word(w, 2);
   std::string resource = Word(w, 3);
   std::string shownFlags;

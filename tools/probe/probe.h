@@ -3,7 +3,9 @@
 // calls.cpp (calling tarnwick.dll and printing what it answers), commands.cpp
 // (the commands on one library or entry), directory.cpp (reading a library's
 // directory text: type names, time stamps, lines) and library.cpp (whole
-// libraries as source files).
+// libraries as source files), script.cpp (scripts of many commands in one
+// session), bootstrap.cpp (an application rebuilt from its sources) and
+// json.cpp (the outcome of a run for a build server).
 #ifndef TOOLS_PROBE_PROBE_H
 #define TOOLS_PROBE_PROBE_H
 
@@ -24,6 +26,10 @@ const int32_t kLargestExport = 64 * 1024 * 1024;
 
 struct Options {
   bool help = false;
+  bool quiet = false;      // only failures, echo lines and summaries
+  bool keepGoing = false;  // run: go on after a failed command
+  bool hasJson = false;
+  std::string jsonFile;
   bool hasLibraries = false;
   std::vector<std::string> libraries;
   bool hasApplication = false;
@@ -44,7 +50,43 @@ struct Options {
   std::vector<std::string> words;  // the command and its arguments
 };
 
-// One run: the bridge, the host's session record and what is printed.
+// One call of tarnwick.dll as it was reported.
+struct CallRecord {
+  std::string call;
+  std::string result;
+  int32_t lastResult;
+  std::string text;  // on a failure, the bridge's message or ORCA's text
+};
+
+// One line of the compiler's messages, with the entry it belongs to (empty
+// where no context line named one).
+struct CompilerMessage {
+  std::string entry;
+  int32_t level;
+  std::string number;
+  std::string text;
+  int32_t column;
+  int32_t line;
+};
+
+// What one command of a run did, for the summary and the build server.
+struct Outcome {
+  int line = 0;  // in the script; 0 on the command line
+  std::string command;
+  bool ok = true;
+  std::string problem;  // why it failed, where no call says it
+  std::vector<CallRecord> calls;
+  std::vector<CompilerMessage> messages;
+  std::vector<std::string> linkMessages;
+  bool counted = false;  // imported, regenerated and failed were counted
+  int imported = 0;
+  int regenerated = 0;
+  int failedEntries = 0;
+  std::string summary;
+};
+
+// One run: the bridge, the host's session record, the ORCA session as this
+// run has set it, and what is printed.
 struct Probe {
   const Options* options;
   HMODULE bridge;
@@ -53,7 +95,16 @@ struct Probe {
   bool failed;
   std::string received;  // the text the host received, printed last
   bool hasReceived;
-  std::string summary;  // printed after the session is closed
+  std::string summary;  // printed after the command
+  bool quiet;           // print a step's lines only when it fails
+  bool open;
+  bool librariesSet;    // ORCA takes the library list once per session
+  bool applicationSet;  // and the current application once
+  std::vector<std::string> libraries;
+  std::string applicationLibrary;
+  std::string applicationName;
+  Outcome* outcome;                     // the command being run, or null
+  std::vector<CallRecord> sessionCalls; // calls outside any command
 };
 
 // The command and its arguments.
@@ -68,6 +119,26 @@ std::vector<std::string> Split(const std::string& text, char separator);
 // ---- Calls and reports (calls.cpp) ----
 
 void Print(const std::string& line);
+// While into is not null, Print appends to it instead of printing; returns
+// where Print wrote before.
+std::string* HoldOutput(std::string* into);
+// Text where Print writes now, as it is.
+void Emit(const std::string& text);
+
+// Runs step; in a quiet run its lines are held and printed only when it
+// fails (step returns false).
+template <typename F>
+bool Held(Probe* probe, F step) {
+  if (!probe->quiet) return step();
+  std::string held;
+  std::string* previous = HoldOutput(&held);
+  bool ok = step();
+  HoldOutput(previous);
+  if (!ok) Emit(held);
+  return ok;
+}
+// A command's own failure, not an ORCA call's: printed and recorded.
+void Problem(Probe* probe, const std::string& text);
 std::string Quoted(const std::string& text);
 // words[from] to words[from + count - 1], quoted and separated by commas.
 std::string Shown(const Words& words, size_t from, size_t count);
@@ -136,6 +207,56 @@ void RunExportAll(Probe* probe, const Words& w);
 void RunImportAll(Probe* probe, const Words& w);
 
 bool WriteFileBytes(const std::string& path, const std::string& content);
+
+// ---- Sessions (command_line.cpp) ----
+
+// Each prints and records its calls; false when the bridge or ORCA failed.
+bool OpenSession(Probe* probe);
+void CloseSession(Probe* probe);
+bool SetLibraryList(Probe* probe, const std::vector<std::string>& libraries);
+bool SetApplication(Probe* probe, const std::string& library, const std::string& name);
+
+// ---- Commands and their options (command_line.cpp) ----
+
+struct Command {
+  const char* name;
+  size_t least;  // arguments after the command
+  size_t most;
+  void (*run)(Probe* probe, const Words& words);
+  bool ownSessions;  // opens and sets its sessions itself
+};
+
+const Command* FindCommand(const std::string& name);
+// Fills options from the words of a command line (the program name not
+// among them); on a mistake returns false with problem set.
+bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* problem);
+// The command's argument count and the options that depend on it; libraries
+// is the library list the command will run with.
+bool CheckCommand(const Options& options, const Command& command, const std::vector<std::string>& libraries,
+                  std::string* problem);
+// Runs one command in the open session, prints what it leaves and records
+// its outcome; false when it failed.
+bool RunCommand(Probe* probe, const Options& options, const Command& command, Outcome* outcome);
+
+// ---- Scripts, bootstrap, JSON (script.cpp, bootstrap.cpp, json.cpp) ----
+
+int RunScript(const Options& options, const std::string& script);
+void RunBootstrap(Probe* probe, const Words& w);
+// The compiler's messages of a collected text, each with its entry: a
+// level-0 line whose first word (after "Object: ") is one of names, or
+// begins the messages, starts that entry's messages.
+std::vector<CompilerMessage> ParseCompilerMessages(const std::string& text, const std::vector<std::string>& names);
+
+// Everything a run did, written as JSON to file; false when it cannot be written.
+struct RunRecord {
+  std::string script;  // empty on the command line
+  int exitCode = 0;
+  std::vector<std::string> problems;  // the script's own mistakes
+  std::vector<CallRecord> sessionCalls;
+  std::vector<Outcome> outcomes;
+};
+std::string JsonString(const std::string& text);
+bool WriteJson(const std::string& file, const RunRecord& run);
 
 // ---- A library's directory (directory.cpp) ----
 
