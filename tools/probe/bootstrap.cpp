@@ -237,16 +237,20 @@ void FetchMessages(Probe* probe, int32_t n, const std::vector<std::string>& name
   probe->session.lastResult = lastResult;
 }
 
-// Regenerates one entry; true when it compiled.
+// Regenerates one entry; true when it compiled. Its messages replace the
+// entry's earlier ones where it sent any; reason receives ORCA's text.
 bool Regenerate(Probe* probe, const std::string& library, const Source& source,
-                std::vector<CompilerMessage>* messages) {
+                std::vector<CompilerMessage>* messages, std::string* reason) {
   int32_t n = 0;
   if (!Call(probe, "ORCA_CompileEntryRegenerate", &n, library.c_str(), source.entry.c_str(), source.type)) return false;
   bool ok = Report(probe,
                    "ORCA_CompileEntryRegenerate(" + Quoted(library) + ", " + Quoted(source.entry) + ", " +
                        Quoted(source.type) + ")",
                    n);
-  FetchMessages(probe, n, {source.entry}, messages);
+  *reason = ok || probe->outcome->calls.empty() ? std::string() : probe->outcome->calls.back().text;
+  std::vector<CompilerMessage> sent;
+  FetchMessages(probe, n, {source.entry}, &sent);
+  if (ok || !sent.empty()) *messages = sent;
   return ok;
 }
 
@@ -401,6 +405,7 @@ void RunBootstrap(Probe* probe, const Words& w) {
   // The entries that reported errors, in import order: the application first.
   std::vector<size_t> failing;
   std::vector<std::vector<CompilerMessage>> last(sources.size());
+  std::vector<std::string> reasons(sources.size());
   if (!applicationCompiled || !applicationMessages.empty()) {
     failing.push_back(static_cast<size_t>(application));
     last[static_cast<size_t>(application)] = applicationMessages;
@@ -422,7 +427,7 @@ void RunBootstrap(Probe* probe, const Words& w) {
     std::vector<size_t> still;
     for (size_t i : failing) {
       ++regenerated;
-      if (!Regenerate(probe, libraries[sources[i].library], sources[i], &last[i])) still.push_back(i);
+      if (!Regenerate(probe, libraries[sources[i].library], sources[i], &last[i], &reasons[i])) still.push_back(i);
     }
     bool fewer = still.size() < failing.size();
     failing = still;
@@ -432,7 +437,8 @@ void RunBootstrap(Probe* probe, const Words& w) {
   std::vector<CompilerMessage> remaining;
   for (size_t i : failing) {
     const Source& source = sources[i];
-    Print("FAILED " + source.entry + " (" + source.type + ") in " + libraries[source.library] + ":");
+    Print("FAILED " + source.entry + " (" + source.type + ") in " + libraries[source.library] + ":" +
+          (reasons[i].empty() ? "" : " " + reasons[i]));
     for (const CompilerMessage& message : last[i]) {
       Print(Format("  %ld\t%s\t%s\t%ld\t%ld", static_cast<long>(message.level), message.number.c_str(),
                    message.text.c_str(), static_cast<long>(message.column), static_cast<long>(message.line)));

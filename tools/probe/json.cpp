@@ -71,11 +71,14 @@ std::string Texts(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-// The command's result: that of its last failed call, or of its last call.
+// The command's result: that of its last failed call, or of its last call
+// other than the fetch of a text.
 const CallRecord* Deciding(const Outcome& outcome) {
   for (size_t i = outcome.calls.size(); i-- > 0;)
     if (outcome.calls[i].lastResult != 0) return &outcome.calls[i];
-  return outcome.calls.empty() ? nullptr : &outcome.calls.back();
+  for (size_t i = outcome.calls.size(); i-- > 0;)
+    if (outcome.calls[i].call.compare(0, 18, "ORCA_ReturnTheData") != 0) return &outcome.calls[i];
+  return nullptr;
 }
 
 }  // namespace
