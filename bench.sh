@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs the benchmark under wine: the collecting roads and
-# the scans, timed against their floors. Prints a table and writes the same
+# Builds everything and runs the benchmark under wine: the collecting
+# operations and the scans, timed against the C library. Prints a table and writes the same
 # figures to build/bench.json (and to FILE with --json FILE).
-#   ./bench.sh [--json FILE] [--quick] [--only roads|scans]
+#   ./bench.sh [--json FILE] [--quick] [--only collecting|scans]
 # The local zone is TZ (Europe/Berlin when unset, a zone with daylight-saving time).
-source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/tools.sh"
 
 json_copy=""
 bench_args=()
@@ -13,7 +13,7 @@ while [ $# -gt 0 ]; do
     --json) json_copy="$(realpath -m "$2")"; shift 2 ;;
     --quick) bench_args+=(--quick); shift ;;
     --only) bench_args+=(--only "$2"); shift 2 ;;
-    *) echo "usage: $0 [--json FILE] [--quick] [--only roads|scans]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--json FILE] [--quick] [--only collecting|scans]" >&2; exit 2 ;;
   esac
 done
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the DLLs into dist/, and runs the
 # demonstration against the ORCA stand-in.
-source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/tools.sh"
 install_missing
 start_wine
 configure_and_build

@@ -8,6 +8,16 @@
 
 #include "session.h"
 
+// Debug builds, and the tests of the internals, check every append against the
+// room its line reserved; a release build carries nothing of it.
+#ifndef COLLECT_CHECK_RESERVE
+#ifdef NDEBUG
+#define COLLECT_CHECK_RESERVE 0
+#else
+#define COLLECT_CHECK_RESERVE 1
+#endif
+#endif
+
 // Bridge-owned; the host only ever sees its address in BridgeSession.collection.
 struct CollectBuffer {
   char* text;            // the collected lines, NUL-terminated
@@ -17,8 +27,37 @@ struct CollectBuffer {
   HGLOBAL bufferMemory;  // the block holding this record
   HGLOBAL textMemory;    // the text block
   uint32_t lostLines;    // lines dropped because a larger block could not be had
+  uint32_t mark;         // the record's own address mixed with a constant; 0 once released
+#if COLLECT_CHECK_RESERVE
+  uint32_t reservedEnd;  // used + the last reserve: the NUL must stay before it
+  uint32_t overruns;     // appends that went past reservedEnd
+#endif
 };
-static_assert(sizeof(CollectBuffer) == 28, "CollectBuffer");
+static_assert(sizeof(CollectBuffer) == (COLLECT_CHECK_RESERVE ? 40 : 32), "CollectBuffer");
+
+// The parts of a collected line that every collector's reserve adds up. Some
+// reserves add a few bytes to spare, as they were first set, so the points at
+// which a listing's block grows stay where they were.
+enum {
+  SEPARATOR_BYTES = 1,  // a TAB between two fields
+  LINE_END_BYTES = 2,   // CR LF
+  NUL_BYTES = 1,        // the terminator written behind every piece
+};
+
+// Lengths measured at compile time, so a bound follows the table it covers.
+constexpr size_t ConstantLength(const char* text) {
+  size_t length = 0;
+  while (text[length]) ++length;
+  return length;
+}
+template <size_t N>
+constexpr size_t LongestText(const char* const (&texts)[N]) {
+  size_t longest = 0;
+  for (const char* text : texts) {
+    if (ConstantLength(text) > longest) longest = ConstantLength(text);
+  }
+  return longest;
+}
 
 enum { COLLECT_INITIAL_SIZE = 10000, COLLECT_GROWTH = 10000 };
 
@@ -26,9 +65,16 @@ enum { COLLECT_INITIAL_SIZE = 10000, COLLECT_GROWTH = 10000 };
 // with zeros; its handle in *handle. Null when none can be had.
 void* ObtainBlock(SIZE_T size, HGLOBAL* handle);
 
-// A new buffer, already stored in session->collection; a buffer that was still
-// pending is released first. Null when a block cannot be obtained (collection
-// is then 0).
+// The bridge's buffer at address, or null for anything else: 0, a value a
+// host never cleared, a copy of a record whose buffer has since been released.
+// Nothing at address is read before the address space shows the record's
+// bytes mapped and writable; only a record carrying its mark is then shown to
+// the global allocator, which must know it as a block of the record's size.
+CollectBuffer* CollectBufferOf(const void* address);
+
+// A new buffer, already stored in session->collection; a buffer of the
+// bridge's that was still pending is released first, any other value is only
+// overwritten. Null when a block cannot be obtained (collection is then 0).
 CollectBuffer* CollectBufferCreate(BridgeSession* session);
 
 // The growth step: afterwards capacity - used >= reserve. A line that needs
@@ -46,7 +92,15 @@ void CollectBufferAppendBytes(CollectBuffer* buffer, const char* piece, size_t l
 // Appends a number in plain decimal, "-" when negative.
 void CollectBufferAppendDecimal(CollectBuffer* buffer, int32_t value);
 
-// Releases the text block, then the record's block, and sets collection to 0.
+// Appends the name of an entry type code.
+void CollectBufferAppendTypeName(CollectBuffer* buffer, EntryType code);
+
+// A piece produced in place at the end of the text (text + used) is counted
+// with this: end is the address of the NUL behind it.
+void CollectBufferWritten(CollectBuffer* buffer, const char* end);
+
+// Releases the text block, then the record's block, and sets collection to 0;
+// a collection that is not the bridge's buffer is only set to 0.
 void CollectBufferRelease(BridgeSession* session);
 
 // For a collector: the buffer given as user data, with room for a line of at
@@ -59,7 +113,7 @@ CollectBuffer* CollectLineBegin(void* userData, uint32_t reserve);
 // buffer (null: refused or failed, already reported); CollectFinish stores
 // ORCA's result, releases an empty buffer and returns the text's length.
 CollectBuffer* CollectStart(BridgeSession* session);
-int32_t CollectFinish(BridgeSession* session, int32_t orcaResult);
+int32_t CollectFinish(BridgeSession* session, CollectBuffer* buffer, int32_t orcaResult);
 
 // Runs one collecting operation: call(buffer) makes the ORCA call with the
 // collector and the buffer and returns ORCA's result.
@@ -67,7 +121,7 @@ template <typename OrcaCall>
 int32_t Collect(BridgeSession* session, OrcaCall call) {
   CollectBuffer* buffer = CollectStart(session);
   if (!buffer) return 0;
-  return CollectFinish(session, call(buffer));
+  return CollectFinish(session, buffer, call(buffer));
 }
 
 #endif

@@ -27,14 +27,13 @@ bool TypeCodeArrayBuild(TypeCodeArray* array, const char* const* typeNames, int3
   return true;
 }
 
-// A refusal from inside a collecting call: the message, and BRIDGE_FAILED as
-// the result the collecting pattern stores.
-int32_t Refuse(BridgeSession* session, BridgeMessage message) {
-  BridgeFail(session, message);
-  return BRIDGE_FAILED;
-}
-
 OrcaCallback CompileCollector() { return reinterpret_cast<OrcaCallback>(CompileEntryErrors); }
+
+// Each line's bound besides its texts.
+// level TAB number TAB text TAB column TAB line CR LF, with 4 bytes to spare.
+const uint32_t kCompileErrorFixed = 3 * DECIMAL_MAX + 4 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + 4;
+// text CR LF
+const uint32_t kLinkErrorFixed = LINE_END_BYTES + NUL_BYTES;
 
 }  // namespace
 
@@ -44,8 +43,8 @@ extern "C" {
 void __stdcall CompileEntryErrors(const CompileErrorRecord* record, void* userData) {
   size_t numberLength = TextLength(record->messageNumber);
   size_t textLength = TextLength(record->messageText);
-  // Three numbers of up to 11 characters, 4 TABs, CR LF and the NUL, with room to spare.
-  CollectBuffer* buffer = CollectLineBegin(userData, static_cast<uint32_t>(44 + numberLength + textLength));
+  CollectBuffer* buffer =
+      CollectLineBegin(userData, static_cast<uint32_t>(kCompileErrorFixed + numberLength + textLength));
   if (!buffer) return;
   CollectBufferAppendDecimal(buffer, record->level);
   CollectBufferAppendBytes(buffer, "\t", 1);
@@ -62,7 +61,7 @@ void __stdcall CompileEntryErrors(const CompileErrorRecord* record, void* userDa
 // text CR LF
 void __stdcall LinkErrors(const LinkErrorRecord* record, void* userData) {
   size_t textLength = TextLength(record->messageText);
-  CollectBuffer* buffer = CollectLineBegin(userData, static_cast<uint32_t>(textLength + 3));
+  CollectBuffer* buffer = CollectLineBegin(userData, static_cast<uint32_t>(kLinkErrorFixed + textLength));
   if (!buffer) return;
   CollectBufferAppendBytes(buffer, record->messageText, textLength);
   CollectBufferAppendBytes(buffer, "\r\n", 2);
@@ -81,6 +80,12 @@ int32_t __stdcall ORCA_CompileEntryImportList(BridgeSession* session, const char
                                               const char** entries, const char** typeNames,
                                               const char** comments, const char** sources,
                                               const int32_t* lengths, int32_t count) {
+  // No list of type names to convert: refused before a buffer is made, so a
+  // pending text stays pending.
+  if (count > 0 && !typeNames) {
+    if (SessionGuard(session)) BridgeFail(session, MESSAGE_NO_TYPE_LIST);
+    return 0;
+  }
   return Collect(session, [&](CollectBuffer* buffer) {
     // The host passes 0 or more; a negative count is refused before any array is read.
     if (count < 0) return Refuse(session, MESSAGE_NEGATIVE_COUNT);
@@ -114,9 +119,8 @@ int32_t __stdcall ORCA_ExecutableCreate(BridgeSession* session, const char* exec
 // A plain call: no messages are collected and a pending text stays pending.
 int32_t __stdcall ORCA_DynamicLibraryCreate(BridgeSession* session, const char* library, const char* resource,
                                             int32_t options) {
-  if (!SessionGuard(session)) return 0;
-  session->lastResult = OrcaDynamicLibraryCreate(session->sessionHandle, library, resource, options);
-  return session->lastResult;
+  return CallOrca(session,
+                  [&](OrcaSession orca) { return OrcaDynamicLibraryCreate(orca, library, resource, options); });
 }
 
 }  // extern "C"

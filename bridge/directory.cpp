@@ -20,18 +20,37 @@ struct CheckOutMode {
   char mode;
   const char* word;
 };
-const CheckOutMode kCheckOutModes[] = {
+constexpr CheckOutMode kCheckOutModes[] = {
     {'d', "Destination"},
     {'r', "Register"},
     {'s', "Source"},
 };
+constexpr const char kUnknownMode[] = "Unknown";
+
+// The longest word a check-out line's mode field can hold.
+constexpr size_t LongestModeWord() {
+  size_t longest = ConstantLength(kUnknownMode);
+  for (const CheckOutMode& known : kCheckOutModes) {
+    if (ConstantLength(known.word) > longest) longest = ConstantLength(known.word);
+  }
+  return longest;
+}
+constexpr size_t kModeWordMax = LongestModeWord();
 
 const char* CheckOutModeWord(char mode) {
   for (const CheckOutMode& known : kCheckOutModes) {
     if (known.mode == mode) return known.word;
   }
-  return "Unknown";
+  return kUnknownMode;
 }
+
+// Each line's bound besides its texts: the longest of every other field, the
+// separators, CR LF and the NUL.
+// type TAB name TAB stamp TAB size TAB comment CR LF
+const uint32_t kDirectoryFixed =
+    ENTRY_TYPE_NAME_MAX + DIRECTORY_STAMP_MAX + DECIMAL_MAX + 4 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES;
+// entry TAB library TAB user TAB mode CR LF, with 2 bytes to spare.
+const uint32_t kCheckOutFixed = kModeWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + 2;
 
 }  // namespace
 
@@ -41,15 +60,14 @@ extern "C" {
 void __stdcall LibraryDirectory(const DirectoryRecord* record, void* userData) {
   size_t nameLength = TextLength(record->name);
   size_t commentLength = AreaTextLength(record->comment, kCommentArea);
-  // 11 for the type name, 4 TABs, 19 for the stamp, 11 for the size, CR LF, NUL.
-  CollectBuffer* buffer = CollectLineBegin(userData, static_cast<uint32_t>(48 + nameLength + commentLength));
+  CollectBuffer* buffer =
+      CollectLineBegin(userData, static_cast<uint32_t>(kDirectoryFixed + nameLength + commentLength));
   if (!buffer) return;
-  buffer->used += static_cast<uint32_t>(EntryTypeName(record->type, buffer->text + buffer->used));
+  CollectBufferAppendTypeName(buffer, record->type);
   CollectBufferAppendBytes(buffer, "\t", 1);
   CollectBufferAppendBytes(buffer, record->name, nameLength);
   CollectBufferAppendBytes(buffer, "\t", 1);
-  char* stampEnd = WriteDirectoryStamp(buffer->text + buffer->used, LocalStampOf(record->timeStamp));
-  buffer->used = static_cast<uint32_t>(stampEnd - buffer->text);
+  CollectBufferWritten(buffer, WriteDirectoryStamp(buffer->text + buffer->used, LocalStampOf(record->timeStamp)));
   CollectBufferAppendBytes(buffer, "\t", 1);
   CollectBufferAppendDecimal(buffer, record->size);
   CollectBufferAppendBytes(buffer, "\t", 1);
@@ -70,9 +88,8 @@ void __stdcall ListCheckOutEntries(const CheckOutRecord* record, void* userData)
   size_t entryLength = TextLength(record->entryName);
   size_t libraryLength = TextLength(record->libraryName);
   size_t userLength = TextLength(record->userId);
-  // 3 TABs, a mode word of at most 11, CR LF and the NUL fit in 19.
   CollectBuffer* buffer =
-      CollectLineBegin(userData, static_cast<uint32_t>(19 + entryLength + libraryLength + userLength));
+      CollectLineBegin(userData, static_cast<uint32_t>(kCheckOutFixed + entryLength + libraryLength + userLength));
   if (!buffer) return;
   CollectBufferAppendBytes(buffer, record->entryName, entryLength);
   CollectBufferAppendBytes(buffer, "\t", 1);
@@ -98,10 +115,9 @@ void __stdcall LibraryCommentRetrieve(const void*, void*) {}
 // Collects nothing: collection, and any text pending there, stays as it is.
 int32_t __stdcall ORCA_LibraryCommentRetrieve(BridgeSession* session, const char* library, char* comment,
                                               int32_t commentSize) {
-  if (!SessionGuard(session)) return 0;
-  session->lastResult =
-      OrcaLibraryDirectory(session->sessionHandle, library, comment, commentSize, LibraryCommentRetrieve, 0);
-  return session->lastResult;
+  return CallOrca(session, [&](OrcaSession orca) {
+    return OrcaLibraryDirectory(orca, library, comment, commentSize, LibraryCommentRetrieve, 0);
+  });
 }
 
 }  // extern "C"

@@ -3,14 +3,20 @@
 #include <string.h>
 #include <time.h>
 
+#include "collect.h"
+
 namespace {
 
 // Indexed by code.
-const char* const kTypeNames[] = {
+constexpr const char* kTypeNames[] = {
     "Application", "DataWindow", "Function", "Menu",    "Query",       "Structure",
     "UserObject",  "Window",     "Pipeline", "Project", "ProxyObject",
 };
 const uint32_t kTypeCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
+constexpr const char kUnknownTypeName[] = "Unknown";
+static_assert(LongestText(kTypeNames) == ENTRY_TYPE_NAME_MAX, "the longest type name");
+static_assert(ConstantLength(kUnknownTypeName) <= ENTRY_TYPE_NAME_MAX, "the name of an unknown code");
+static_assert(ConstantLength("-2147483648") == DECIMAL_MAX, "the longest decimal number");
 
 // Two digits, for the information time form's minute and second.
 char* WriteTwoDigits(char* destination, int value) {
@@ -34,6 +40,7 @@ char* WriteEmpty(char* destination) {
 }  // namespace
 
 EntryType EntryTypeFromName(const char* name) {
+  if (!name) return ENTRY_TYPE_UNKNOWN;
   for (uint32_t code = 0; code < kTypeCount; ++code) {
     if (strcmp(name, kTypeNames[code]) == 0) return static_cast<EntryType>(code);
   }
@@ -41,7 +48,7 @@ EntryType EntryTypeFromName(const char* name) {
 }
 
 size_t EntryTypeName(EntryType code, char* destination) {
-  const char* name = static_cast<uint32_t>(code) < kTypeCount ? kTypeNames[code] : "Unknown";
+  const char* name = static_cast<uint32_t>(code) < kTypeCount ? kTypeNames[code] : kUnknownTypeName;
   size_t length = strlen(name);
   memcpy(destination, name, length + 1);
   return length;

@@ -8,12 +8,25 @@
 namespace {
 
 // Indexed by ORCA's reference kind.
-const char* const kReferenceKinds[] = {"Simple", "Open"};
+constexpr const char* kReferenceKinds[] = {"Simple", "Open"};
 const uint32_t kReferenceKindCount = sizeof(kReferenceKinds) / sizeof(kReferenceKinds[0]);
+constexpr const char kUnknownKind[] = "Unknown";
 
 const char* ReferenceKindWord(int32_t kind) {
-  return static_cast<uint32_t>(kind) < kReferenceKindCount ? kReferenceKinds[kind] : "Unknown";
+  return static_cast<uint32_t>(kind) < kReferenceKindCount ? kReferenceKinds[kind] : kUnknownKind;
 }
+
+// The longest word a reference line's kind field can hold.
+constexpr size_t kKindWordMax = LongestText(kReferenceKinds) > ConstantLength(kUnknownKind)
+                                    ? LongestText(kReferenceKinds)
+                                    : ConstantLength(kUnknownKind);
+
+// Each line's bound besides its texts.
+// ancestor CR LF
+const uint32_t kHierarchyFixed = LINE_END_BYTES + NUL_BYTES;
+// library TAB entry TAB type TAB kind CR LF, with 13 bytes to spare.
+const uint32_t kReferenceFixed =
+    ENTRY_TYPE_NAME_MAX + kKindWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + 13;
 
 }  // namespace
 
@@ -22,7 +35,7 @@ extern "C" {
 // ancestor CR LF
 void __stdcall ObjectQueryHierarchy(const HierarchyRecord* record, void* userData) {
   size_t nameLength = TextLength(record->ancestorName);
-  CollectBuffer* buffer = CollectLineBegin(userData, static_cast<uint32_t>(nameLength + 3));
+  CollectBuffer* buffer = CollectLineBegin(userData, static_cast<uint32_t>(kHierarchyFixed + nameLength));
   if (!buffer) return;
   CollectBufferAppendBytes(buffer, record->ancestorName, nameLength);
   CollectBufferAppendBytes(buffer, "\r\n", 2);
@@ -32,14 +45,14 @@ void __stdcall ObjectQueryHierarchy(const HierarchyRecord* record, void* userDat
 void __stdcall ObjectQueryReference(const ReferenceRecord* record, void* userData) {
   size_t libraryLength = TextLength(record->libraryName);
   size_t entryLength = TextLength(record->entryName);
-  // 3 TABs, an 11-character type name, a 7-character kind word, CR LF and the NUL, with room to spare.
-  CollectBuffer* buffer = CollectLineBegin(userData, static_cast<uint32_t>(37 + libraryLength + entryLength));
+  CollectBuffer* buffer =
+      CollectLineBegin(userData, static_cast<uint32_t>(kReferenceFixed + libraryLength + entryLength));
   if (!buffer) return;
   CollectBufferAppendBytes(buffer, record->libraryName, libraryLength);
   CollectBufferAppendBytes(buffer, "\t", 1);
   CollectBufferAppendBytes(buffer, record->entryName, entryLength);
   CollectBufferAppendBytes(buffer, "\t", 1);
-  buffer->used += static_cast<uint32_t>(EntryTypeName(record->type, buffer->text + buffer->used));
+  CollectBufferAppendTypeName(buffer, record->type);
   CollectBufferAppendBytes(buffer, "\t", 1);
   CollectBufferAppend(buffer, ReferenceKindWord(record->kind));
   CollectBufferAppendBytes(buffer, "\r\n", 2);

@@ -18,6 +18,8 @@ const char* const kMessages[MESSAGE_COUNT] = {
     "Out of memory: the collected data is incomplete.",
     "Not enough memory for the list of entry types.",
     "The number of entries must not be negative.",
+    "The list of entry types is missing.",
+    "The entry information record is missing.",
 };
 
 }  // namespace
@@ -42,6 +44,11 @@ void BridgeFail(BridgeSession* session, BridgeMessage message) {
     room = static_cast<size_t>(session->errorTextSize) - 1;
   }
   CopyBounded(session->errorText, room, text);
+}
+
+int32_t Refuse(BridgeSession* session, BridgeMessage message) {
+  BridgeFail(session, message);
+  return BRIDGE_FAILED;
 }
 
 bool SessionGuard(BridgeSession* session) {
@@ -94,21 +101,16 @@ int32_t __stdcall ORCA_SessionGetError(BridgeSession* session) {
 }
 
 int32_t __stdcall ORCA_SessionSetLibraryList(BridgeSession* session, const char** names, int32_t count) {
-  if (!SessionGuard(session)) return 0;
-  session->lastResult = OrcaSessionSetLibraryList(session->sessionHandle, names, count);
-  return session->lastResult;
+  return CallOrca(session, [&](OrcaSession orca) { return OrcaSessionSetLibraryList(orca, names, count); });
 }
 
 int32_t __stdcall ORCA_SessionSetCurrentAppl(BridgeSession* session, const char* library,
                                              const char* application) {
-  if (!SessionGuard(session)) return 0;
-  // Two empty texts mean "no application": ORCA receives two null addresses.
-  if (TextLength(library) == 0 && TextLength(application) == 0) {
-    library = 0;
-    application = 0;
-  }
-  session->lastResult = OrcaSessionSetCurrentAppl(session->sessionHandle, library, application);
-  return session->lastResult;
+  return CallOrca(session, [&](OrcaSession orca) {
+    // Two empty texts mean "no application": ORCA receives two null addresses.
+    if (TextLength(library) == 0 && TextLength(application) == 0) return OrcaSessionSetCurrentAppl(orca, 0, 0);
+    return OrcaSessionSetCurrentAppl(orca, library, application);
+  });
 }
 
 }  // extern "C"

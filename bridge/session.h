@@ -8,6 +8,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "entry_types.h"
 #include "orca.h"
 
 struct CollectBuffer;
@@ -45,6 +46,8 @@ enum BridgeMessage {
   MESSAGE_INCOMPLETE,
   MESSAGE_NO_TYPE_MEMORY,
   MESSAGE_NEGATIVE_COUNT,
+  MESSAGE_NO_TYPE_LIST,
+  MESSAGE_NO_INFORMATION,
   MESSAGE_COUNT
 };
 
@@ -56,6 +59,27 @@ void BridgeFail(BridgeSession* session, BridgeMessage message);
 // The no-session guard: lastResult = 0; with no session open, the no-session
 // failure and false.
 bool SessionGuard(BridgeSession* session);
+
+// A refusal from inside a call of the plain or collecting pattern: the
+// message, and BRIDGE_FAILED as the result the pattern stores.
+int32_t Refuse(BridgeSession* session, BridgeMessage message);
+
+// The plain pattern: the guard, then call(sessionHandle) makes the one ORCA
+// call with ORCA's arguments in ORCA's order; its result is stored in
+// lastResult and returned.
+template <typename OrcaCall>
+int32_t CallOrca(BridgeSession* session, OrcaCall call) {
+  if (!SessionGuard(session)) return 0;
+  session->lastResult = call(session->sessionHandle);
+  return session->lastResult;
+}
+
+// The same for an operation that names an entry type: the name is converted
+// once, after the guard, and call(sessionHandle, type) receives its code.
+template <typename OrcaCall>
+int32_t CallOrca(BridgeSession* session, const char* typeName, OrcaCall call) {
+  return CallOrca(session, [&](OrcaSession orca) { return call(orca, EntryTypeFromName(typeName)); });
+}
 
 // Copies text with its NUL into a caller's string without writing past the
 // room the caller gave: room characters plus the terminator. A null string

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "bridge/collect_view.h"
 #include "host.h"
-#include "orca_records.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class CollectTest : public BridgeTest {
     SetZone("UTC0");
   }
   int32_t List() { return Bridge("ORCA_LibraryDirectory", "demo.pbl", comment, int32_t(sizeof(comment))); }
-  HostCollectBuffer* Pending() const { return reinterpret_cast<HostCollectBuffer*>(session.collection); }
+  CollectView Pending() const { return ViewCollection(session.collection); }
 };
 
 TEST_F(CollectTest, NothingDeliveredLeavesNothingPendingAndKeepsOrcasResult) {
@@ -108,13 +108,13 @@ TEST_F(CollectTest, ManyGrowthsKeepEveryLineInDeliveryOrder) {
   }
   ASSERT_GT(text.size(), 100000u);
   EXPECT_EQ(List(), int32_t(text.size()));
-  HostCollectBuffer* buffer = Pending();
-  EXPECT_EQ(buffer->entryCount, 3000u);
-  EXPECT_EQ(buffer->used, text.size());
+  CollectView buffer = Pending();
+  EXPECT_EQ(buffer.entryCount, 3000u);
+  EXPECT_EQ(buffer.used, text.size());
   // Growth is in whole steps (10000 bytes, later half the block), never line by line.
   uint32_t capacity = 10000;
-  while (capacity < buffer->capacity) capacity += std::max(10000u, capacity / 2);
-  EXPECT_EQ(buffer->capacity, capacity) << "a size the steps pass through";
+  while (capacity < buffer.capacity) capacity += std::max(10000u, capacity / 2);
+  EXPECT_EQ(buffer.capacity, capacity) << "a size the steps pass through";
   EXPECT_EQ(Fetch(text.size()), text);
 }
 

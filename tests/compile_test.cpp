@@ -3,7 +3,6 @@
 #include <limits.h>
 
 #include "host.h"
-#include "orca_records.h"
 
 namespace {
 
@@ -54,8 +53,6 @@ class CompileTest : public BridgeTest {
     seen.typeArrayIndex = typeArrayIndex;
     orca.SetHook(ordinal, WatchCall, &seen);
   }
-
-  uint32_t Export(const char* name) const { return Addr(reinterpret_cast<void*>(GetProcAddress(bridge, name))); }
 };
 
 // The three compile operations, each with its own arguments, all collecting
@@ -107,7 +104,7 @@ TEST_F(CompileTest, CompilerMessagesBecomeOneLineOfFiveFieldsEach) {
     EXPECT_EQ(session.lastResult, 0) << op.name;
 
     StandinCall call = orca.Call(op.ordinal);
-    EXPECT_EQ(call.args[op.callbackIndex], Export("CompileEntryErrors")) << op.name;
+    EXPECT_EQ(call.args[op.callbackIndex], ExportAddress("CompileEntryErrors")) << op.name;
     EXPECT_NE(seen.collection, 0u) << op.name;
     EXPECT_EQ(call.args[op.callbackIndex + 1], seen.collection) << op.name << ": the buffer is the user data";
     EXPECT_EQ(session.collection, seen.collection) << op.name << ": the text is pending";
@@ -176,7 +173,7 @@ TEST_F(CompileTest, ImportListHandsOrcaTheTypeCodesAndReleasesThemAfterwards) {
   EXPECT_EQ(call.args[5], Addr(sources));
   EXPECT_EQ(call.args[6], Addr(lengths));
   EXPECT_EQ(call.args[7], 3u);
-  EXPECT_EQ(call.args[8], Export("CompileEntryErrors"));
+  EXPECT_EQ(call.args[8], ExportAddress("CompileEntryErrors"));
 
   EXPECT_TRUE(seen.typeArrayFixed) << "a fixed block from the global allocator";
   EXPECT_EQ(seen.typeArraySize, 20u) << "3 codes and 8 zero bytes";
@@ -259,7 +256,7 @@ TEST_F(CompileTest, ExecutableCreateTakesTheCollectorBetweenTheFileNamesAndTheRe
   EXPECT_EQ(call.args[1], Addr(executable));
   EXPECT_EQ(call.args[2], Addr(icon));
   EXPECT_EQ(call.args[3], Addr(resource));
-  EXPECT_EQ(call.args[4], Export("LinkErrors"));
+  EXPECT_EQ(call.args[4], ExportAddress("LinkErrors"));
   EXPECT_NE(seen.collection, 0u);
   EXPECT_EQ(call.args[5], seen.collection) << "the buffer is the user data";
   EXPECT_EQ(call.args[6], Addr(flags));

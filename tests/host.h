@@ -1,6 +1,6 @@
 // Calling the DLLs the way a PowerBuilder host does: load them by name, resolve
 // each export with GetProcAddress, call through stdcall pointers with records
-// laid out as the host declares them (every field 32 bits wide).
+// laid out as the host declares them (host/host_view.h).
 #ifndef TESTS_HOST_H
 #define TESTS_HOST_H
 
@@ -14,30 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "orca_standin/standin.h"
+#include "host/host_view.h"
+#include "standin/control.h"
 
-// The host's structure for the session record: a string and five longs.
-struct HostSession {
-  char* errorText;
-  uint32_t sessionHandle;
-  int32_t errorTextSize;
-  int32_t lastResult;
-  uint32_t libraryModule;
-  uint32_t collection;
-};
-static_assert(sizeof(HostSession) == 24, "host session record");
-
-// The host's structure for ORCA_LibraryEntryInformation: two longs, three strings.
-struct HostEntryInformation {
-  int32_t objectSize;
-  int32_t sourceSize;
-  char* commentText;
-  char* dateText;
-  char* timeText;
-};
-static_assert(sizeof(HostEntryInformation) == 20, "host entry information");
-
-enum { BRIDGE_FAILED_CODE = 8 };
+enum { BRIDGE_FAILED_CODE = HOST_BRIDGE_FAILED };
 
 #define NO_SESSION_TEXT "A session has not yet been established."
 #define TOO_SHORT_TEXT "The buffer is too short to contain all of the data."
@@ -134,6 +114,9 @@ class BridgeTest : public ::testing::Test {
   R Bridge(const char* name, A... args) {
     return CallExport<R>(bridge, name, &session, args...);
   }
+
+  // The address of one of the bridge's exports, as ORCA receives a collector.
+  uint32_t ExportAddress(const char* name) const { return Addr(reinterpret_cast<void*>(GetProcAddress(bridge, name))); }
 
   // ORCA_SessionOpen with the stand-in's default session; the call log is
   // cleared afterwards so a test sees only its own calls.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_view.h"
+
 namespace {
 
 // The DLL's file, read whole, with RVA lookups through its section table.
@@ -56,20 +58,6 @@ std::string Beside(const char* file) {
   return folder.substr(0, folder.find_last_of("\\/") + 1) + file;
 }
 
-const char* const kTarnwickExports[] = {
-    "ORCA_CheckInEntry",          "ORCA_CheckOutEntry",         "ORCA_CompileEntryImport",
-    "ORCA_CompileEntryImportList", "ORCA_CompileEntryRegenerate", "ORCA_DynamicLibraryCreate",
-    "ORCA_ExecutableCreate",      "ORCA_LibraryCommentModify",  "ORCA_LibraryCommentRetrieve",
-    "ORCA_LibraryCreate",         "ORCA_LibraryDelete",         "ORCA_LibraryDirectory",
-    "ORCA_LibraryEntryCopy",      "ORCA_LibraryEntryDelete",    "ORCA_LibraryEntryExport",
-    "ORCA_LibraryEntryInformation", "ORCA_LibraryEntryMove",    "ORCA_ListCheckOutEntries",
-    "ORCA_ObjectQueryHierarchy",  "ORCA_ObjectQueryReference",  "ORCA_ReturnTheData",
-    "ORCA_SessionClose",          "ORCA_SessionGetError",       "ORCA_SessionOpen",
-    "ORCA_SessionSetCurrentAppl", "ORCA_SessionSetLibraryList", "CompileEntryErrors",
-    "LibraryCommentRetrieve",     "LibraryDirectory",           "LinkErrors",
-    "ListCheckOutEntries",        "ObjectQueryHierarchy",       "ObjectQueryReference",
-};
-
 class TarnwickImageTest : public ::testing::Test {
  public:
   Image image;
@@ -85,10 +73,11 @@ TEST_F(TarnwickImageTest, ExportsThe33NamesAtOrdinals1To33) {
   std::map<std::string, DWORD> found;
   for (DWORD i = 0; i < exports->NumberOfNames; ++i) found[image.Text(names[i])] = ordinals[i] + exports->Base;
   EXPECT_EQ(found.size(), 33u);
-  for (DWORD i = 0; i < 33; ++i) {
-    auto it = found.find(kTarnwickExports[i]);
-    ASSERT_NE(it, found.end()) << kTarnwickExports[i] << " is not exported";
-    EXPECT_EQ(it->second, i + 1) << kTarnwickExports[i];
+  ASSERT_EQ(sizeof(kTarnwickExports) / sizeof(kTarnwickExports[0]), 33u);
+  for (const HostExport& expected : kTarnwickExports) {
+    auto it = found.find(expected.name);
+    ASSERT_NE(it, found.end()) << expected.name << " is not exported";
+    EXPECT_EQ(it->second, DWORD(expected.ordinal)) << expected.name;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "collect.h"
 #include "entry_types.h"
+#include "exports.h"
 #include "host.h"
 
 namespace {
@@ -128,6 +129,70 @@ TEST_F(GrowthTest, TwentyMegabytesOfLinesMoveTheTextAFewDozenTimes) {
 TEST_F(GrowthTest, ReleaseClearsTheSession) {
   CollectBufferRelease(&session);
   EXPECT_EQ(session.collection, nullptr);
+}
+
+#if !COLLECT_CHECK_RESERVE
+#error "the internals are tested with the check of every append against its reserve"
+#endif
+
+// Every collector's longest line against the room it reserved. The check
+// counts each append whose NUL falls outside that room.
+TEST_F(GrowthTest, EveryCollectorsLongestLineStaysInsideItsReserve) {
+  SetZone("UTC0");
+  const int32_t latest = UtcStamp(2037, 12, 31, 23, 59, 59);  // every stamp field at its widest
+  DirectoryRecord directory = {};
+  memset(directory.comment, 'c', sizeof(directory.comment));  // 256 bytes, no NUL
+  directory.timeStamp = latest;
+  directory.size = INT_MIN;
+  directory.name = "n";
+  directory.type = 0;  // Application
+  const CheckOutRecord checkOut = {"e", "l", "u", 'd'};
+  const CompileErrorRecord compileError = {INT_MIN, "N", "T", INT_MIN, INT_MIN};
+  const LinkErrorRecord linkError = {"T"};
+  const HierarchyRecord hierarchy = {"a"};
+  const ReferenceRecord reference = {"l", "e", 10, 5};  // ProxyObject, an unknown kind
+  struct Case {
+    const char* collector;
+    void (*collect)(const void* record, void* buffer);
+    const void* record;
+  } cases[] = {
+      {"LibraryDirectory", [](const void* r, void* b) { LibraryDirectory(static_cast<const DirectoryRecord*>(r), b); },
+       &directory},
+      {"ListCheckOutEntries",
+       [](const void* r, void* b) { ListCheckOutEntries(static_cast<const CheckOutRecord*>(r), b); }, &checkOut},
+      {"CompileEntryErrors",
+       [](const void* r, void* b) { CompileEntryErrors(static_cast<const CompileErrorRecord*>(r), b); },
+       &compileError},
+      {"LinkErrors", [](const void* r, void* b) { LinkErrors(static_cast<const LinkErrorRecord*>(r), b); },
+       &linkError},
+      {"ObjectQueryHierarchy",
+       [](const void* r, void* b) { ObjectQueryHierarchy(static_cast<const HierarchyRecord*>(r), b); }, &hierarchy},
+      {"ObjectQueryReference",
+       [](const void* r, void* b) { ObjectQueryReference(static_cast<const ReferenceRecord*>(r), b); }, &reference},
+  };
+  for (const Case& c : cases) {
+    buffer = CollectBufferCreate(&session);
+    ASSERT_NE(buffer, nullptr);
+    c.collect(c.record, buffer);
+    EXPECT_EQ(buffer->entryCount, 1u) << c.collector;
+    EXPECT_EQ(buffer->overruns, 0u) << c.collector << ": " << buffer->text;
+    EXPECT_LT(buffer->used, buffer->reservedEnd) << c.collector << ": the NUL is inside the reserve";
+  }
+  // The directory's bound is exact: its longest line and NUL fill the reserve.
+  buffer = CollectBufferCreate(&session);
+  LibraryDirectory(&directory, buffer);
+  EXPECT_EQ(buffer->used + 1, buffer->reservedEnd) << buffer->text;
+}
+
+TEST_F(GrowthTest, AnAppendPastTheReserveIsCounted) {
+  ASSERT_TRUE(CollectBufferReserve(buffer, 4));
+  CollectBufferAppend(buffer, "abc");
+  EXPECT_EQ(buffer->overruns, 0u) << "three characters and the NUL fill a reserve of 4";
+  CollectBufferAppendDecimal(buffer, 7);
+  EXPECT_EQ(buffer->overruns, 1u);
+  CollectBufferAppendTypeName(buffer, 7);
+  EXPECT_EQ(buffer->overruns, 2u);
+  EXPECT_STREQ(buffer->text, "abc7Window");
 }
 
 TEST(EntryTypeTest, NamesToCodes) {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "bridge/collect_view.h"
 #include "host.h"
-#include "orca_records.h"
 
 namespace {
 
@@ -29,27 +29,19 @@ HostDirectoryRecord LongestEntry(const char* name) {
 }
 const size_t kLongestFixed = 47;  // the line without name and comment
 
-// The bridge's time zone is the host process's: both use the one msvcrt.dll.
-void SetZone(const char* zone) {
-  _putenv(zone);
-  _tzset();
-}
-
 class ListingTest : public BridgeTest {
  public:
   char comment[64] = "";
 
   void SetUp() override {
     BridgeTest::SetUp();
-    SetZone("TZ=UTC0");
+    SetZone("UTC0");
   }
 
   int32_t Directory() { return Bridge("ORCA_LibraryDirectory", "lib.pbl", comment, int32_t(sizeof(comment))); }
   int32_t CheckOuts() { return Bridge("ORCA_ListCheckOutEntries", "lib.pbl"); }
 
-  const HostCollectBuffer* Buffer() const {
-    return reinterpret_cast<const HostCollectBuffer*>(static_cast<uintptr_t>(session.collection));
-  }
+  CollectView Buffer() const { return ViewCollection(session.collection); }
 };
 
 TEST_F(ListingTest, DirectoryLineHoldsTheFiveFieldsExactly) {
@@ -81,7 +73,7 @@ TEST_F(ListingTest, DirectoryRendersTheHostsLocalTime) {
   Open();
   HostDirectoryRecord record = Entry(7, "w", UtcStamp(2024, 3, 7, 9, 5, 7), 1, "");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &record);
-  SetZone("TZ=JST-9");
+  SetZone("JST-9");
   std::string expected = "Window\tw\t3/7/2024 18:5:7\t1\t\r\n";
   EXPECT_EQ(Directory(), int32_t(expected.size()));
   EXPECT_EQ(Fetch(expected.size()), expected);
@@ -104,9 +96,9 @@ TEST_F(ListingTest, DirectoryHandsOrcaTheCallersArgumentsAndTheBuffer) {
   EXPECT_EQ(call.args[1], Addr(library));
   EXPECT_EQ(call.args[2], Addr(comment));
   EXPECT_EQ(call.args[3], 64u);
-  EXPECT_EQ(call.args[4], Addr(reinterpret_cast<void*>(GetProcAddress(bridge, "LibraryDirectory"))));
+  EXPECT_EQ(call.args[4], ExportAddress("LibraryDirectory"));
   EXPECT_EQ(call.args[5], session.collection);
-  EXPECT_EQ(Buffer()->entryCount, 2u);
+  EXPECT_EQ(Buffer().entryCount, 2u);
   EXPECT_EQ(Fetch(expected.size()), expected);
   EXPECT_EQ(session.collection, 0u);
 }
@@ -147,7 +139,7 @@ TEST_F(ListingTest, CheckOutListingHandsOrcaTheLibraryAndTheCollector) {
   ASSERT_EQ(call.argCount, 4);
   EXPECT_EQ(call.args[0], STANDIN_DEFAULT_SESSION);
   EXPECT_EQ(call.args[1], Addr(library));
-  EXPECT_EQ(call.args[2], Addr(reinterpret_cast<void*>(GetProcAddress(bridge, "ListCheckOutEntries"))));
+  EXPECT_EQ(call.args[2], ExportAddress("ListCheckOutEntries"));
   EXPECT_EQ(call.args[3], session.collection);
   EXPECT_EQ(Fetch(expected.size()), expected);
 
@@ -175,9 +167,9 @@ TEST_F(ListingTest, DirectoryReserveFillsTheBlockToTheByte) {
     std::string expected = "Application\t" + firstName + "\t12/31/2024 23:59:59\t-2147483648\t\r\n" +
                            "Application\t" + secondName + "\t12/31/2024 23:59:59\t-2147483648\t\r\n";
     ASSERT_EQ(Directory(), int32_t(expected.size()));
-    ASSERT_NE(Buffer(), nullptr);
-    EXPECT_EQ(Buffer()->capacity, shortBy ? 20000u : 10000u) << "free room short by " << shortBy;
-    EXPECT_EQ(Buffer()->used, expected.size());
+    ASSERT_NE(session.collection, 0u);
+    EXPECT_EQ(Buffer().capacity, shortBy ? 20000u : 10000u) << "free room short by " << shortBy;
+    EXPECT_EQ(Buffer().used, expected.size());
     EXPECT_EQ(Fetch(expected.size()), expected);
   }
 }
@@ -196,8 +188,8 @@ TEST_F(ListingTest, CheckOutReserveFillsTheBlockToTheByte) {
     orca.AddRecord(ORD_LIST_CHECK_OUT_ENTRIES, &second);
     std::string expected = firstEntry + "\t\t\tDestination\r\n\t\t" + secondUser + "\tDestination\r\n";
     ASSERT_EQ(CheckOuts(), int32_t(expected.size()));
-    ASSERT_NE(Buffer(), nullptr);
-    EXPECT_EQ(Buffer()->capacity, shortBy ? 20000u : 10000u) << "free room short by " << shortBy;
+    ASSERT_NE(session.collection, 0u);
+    EXPECT_EQ(Buffer().capacity, shortBy ? 20000u : 10000u) << "free room short by " << shortBy;
     EXPECT_EQ(Fetch(expected.size()), expected);
   }
 }
@@ -214,7 +206,7 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
   std::string first = "Window\tw\t3/7/2024 9:5:7\t1\t\r\n";
   std::string expected = first + "Window\t" + longName + "\t3/7/2024 9:5:7\t1\t" + std::string(200, 'c') + "\r\n";
   ASSERT_EQ(Directory(), int32_t(expected.size()));
-  EXPECT_EQ(Buffer()->capacity, first.size() + 48 + 25000 + 200);
+  EXPECT_EQ(Buffer().capacity, first.size() + 48 + 25000 + 200);
   EXPECT_EQ(Fetch(expected.size()), expected);
 
   HostCheckOutRecord a = {"e", "l", "u", 's'};
@@ -225,7 +217,7 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
   std::string line = "e\tl\tu\tSource\r\n";
   expected = line + "e\tl\t" + longUser + "\tSource\r\n";
   ASSERT_EQ(CheckOuts(), int32_t(expected.size()));
-  EXPECT_EQ(Buffer()->capacity, line.size() + 19 + 2 + 30000);
+  EXPECT_EQ(Buffer().capacity, line.size() + 19 + 2 + 30000);
   EXPECT_EQ(Fetch(expected.size()), expected);
 }
 
@@ -249,10 +241,9 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
 
     time_t seconds = stamp;
     struct tm t = *gmtime(&seconds);
-    static const char* const types[] = {"Application", "DataWindow", "Function", "Menu", "Query", "Structure",
-                                        "UserObject", "Window", "Pipeline", "Project", "ProxyObject"};
     int type = i % 13 - 1;
-    std::string line = std::string(type >= 0 && type <= 10 ? types[type] : "Unknown") + "\t" + names.back() + "\t" +
+    std::string line = std::string(type >= 0 && type < HOST_ENTRY_TYPE_COUNT ? kHostEntryTypeNames[type]
+                                                                             : HOST_UNKNOWN_TYPE_NAME) + "\t" + names.back() + "\t" +
                        std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + "/" +
                        std::to_string(t.tm_year + 1900) + " " + std::to_string(t.tm_hour) + ":" +
                        std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + "\t" +
@@ -266,8 +257,8 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
   }
   ASSERT_GT(expected.size(), 40000u) << "the listing spans several growth steps";
   ASSERT_EQ(Directory(), int32_t(expected.size()));
-  EXPECT_EQ(Buffer()->entryCount, uint32_t(count));
-  EXPECT_EQ(Buffer()->capacity, capacity);
+  EXPECT_EQ(Buffer().entryCount, uint32_t(count));
+  EXPECT_EQ(Buffer().capacity, capacity);
   EXPECT_EQ(Fetch(expected.size()), expected);
 }
 
@@ -296,7 +287,7 @@ TEST_F(ListingTest, CommentRetrieveLeavesAPendingListingAlone) {
   EXPECT_EQ(call.args[1], Addr(library));
   EXPECT_EQ(call.args[2], Addr(libraryComment));
   EXPECT_EQ(call.args[3], sizeof(libraryComment));
-  EXPECT_EQ(call.args[4], Addr(reinterpret_cast<void*>(GetProcAddress(bridge, "LibraryCommentRetrieve"))));
+  EXPECT_EQ(call.args[4], ExportAddress("LibraryCommentRetrieve"));
   EXPECT_EQ(call.args[5], 0u) << "no user data";
 
   EXPECT_EQ(Fetch(expected.size()), expected);

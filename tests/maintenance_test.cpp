@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "host.h"
-#include "orca_records.h"
 
 namespace {
 
@@ -51,8 +50,7 @@ class MaintenanceTest : public BridgeTest {
 
   void SetUp() override {
     BridgeTest::SetUp();
-    _putenv("TZ=UTC0");
-    _tzset();
+    SetZone("UTC0");
   }
 
   const char* Type(const char* name) const { return unreadableTypes ? kUnreadable : name; }

@@ -217,7 +217,7 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
   };
   const Case cases[] = {
       {{"directory", "nosuch.pbl"},
-       "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 256) = 0, lastResult -2\n"
+       "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 256) = 0, lastResult -4\n"
        "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"},
       // The bridge passes a type name it does not know on as 99.
       {{"hierarchy", "demo.pbl", "w_main", "window"},
@@ -225,7 +225,7 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
        "  ORCA_SessionGetError = 0: The entry type 99 is not known.\n"},
       // A library list that ORCA refuses stops the run before the command.
       {{"--libs", "demo.pbl;nosuch.pbl", "directory", "demo.pbl"},
-       "ORCA_SessionSetLibraryList({\"demo.pbl\", \"nosuch.pbl\"}, 2) = -2, lastResult -2\n"
+       "ORCA_SessionSetLibraryList({\"demo.pbl\", \"nosuch.pbl\"}, 2) = -4, lastResult -4\n"
        "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"
        "ORCA_SessionClose() = 1, lastResult 0\n"},
   };
@@ -246,7 +246,7 @@ TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndStoresNothing) {
       "1\tS0101\tUndefined function f_version.\t14\t17\r\n";
   std::string n = std::to_string(messages.size());
   EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <357 bytes "
-                            "of w_about.srw>, 357) = " + n + ", lastResult -7\n"
+                            "of w_about.srw>, 357) = " + n + ", lastResult -11\n"
                             "  ORCA_SessionGetError = 0: 1 of 1 entries did not compile; nothing was imported.\n"
                             "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"),
             std::string::npos)
@@ -336,7 +336,7 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
   ProbeRun broken = Probe(build);
   EXPECT_EQ(broken.exitCode, 1u);
   std::string message = "w_main (Window) in demo.pbl, line 43: undefined function f_greeting.\r\n";
-  EXPECT_NE(broken.output.find("lastResult -8\n  ORCA_SessionGetError = 0: demo.exe was not built: 1 problem.\n"),
+  EXPECT_NE(broken.output.find("lastResult -12\n  ORCA_SessionGetError = 0: demo.exe was not built: 1 problem.\n"),
             std::string::npos)
       << broken.output;
   EXPECT_NE(broken.output.find(std::to_string(message.size()) + " bytes:\n" + message), std::string::npos)

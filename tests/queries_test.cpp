@@ -2,7 +2,6 @@
 #include <limits.h>
 
 #include "host.h"
-#include "orca_records.h"
 
 namespace {
 
@@ -19,7 +18,6 @@ int32_t __stdcall WatchCollection(int, const uint32_t*, void* context) {
 
 class QueriesTest : public BridgeTest {
  public:
-  uint32_t Export(const char* name) const { return Addr(reinterpret_cast<void*>(GetProcAddress(bridge, name))); }
 };
 
 struct Query {
@@ -52,7 +50,7 @@ TEST_F(QueriesTest, BothQueriesPassTheirArgumentsAndTheirOwnCollector) {
       EXPECT_EQ(call.args[1], Addr(library));
       EXPECT_EQ(call.args[2], Addr(entry));
       EXPECT_EQ(call.args[3], c.code) << q.operation << " " << c.typeName;
-      EXPECT_EQ(call.args[4], Export(q.collector)) << q.operation;
+      EXPECT_EQ(call.args[4], ExportAddress(q.collector)) << q.operation;
       EXPECT_NE(seen.collection, 0u) << q.operation;
       EXPECT_EQ(call.args[5], seen.collection) << q.operation << ": the buffer is the user data";
       EXPECT_EQ(session.collection, 0u) << q.operation << ": no record, nothing pending";

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "orca_records.h"
-#include "orca_standin/standin.h"
+#include "host/host_view.h"
+#include "standin/control.h"
 
 // ---- clock ----------------------------------------------------------------
 
@@ -38,26 +38,9 @@ inline uint32_t XorShift(uint32_t* state) {
   return *state;
 }
 
-// ---- records as ORCA hands them over (the host's declarations) -------------
+// ---- records ------------------------------------------------------------------
 
-typedef HostDirectoryRecord BenchDirectoryRecord;
-typedef HostCompileError BenchCompileRecord;
-
-// The host's session record.
-struct BenchSession {
-  char* errorText;
-  uint32_t sessionHandle;
-  int32_t errorTextSize;
-  int32_t lastResult;
-  uint32_t libraryModule;
-  uint32_t collection;
-};
-static_assert(sizeof(BenchSession) == 24, "session record");
-
-// The bridge's CollectBuffer as far as the benchmark looks into it, to count
-// text-block moves: capacity is its third 32-bit field.
-enum { COLLECT_CAPACITY_FIELD = 2 };
-
+// The host's records and ORCA's are host/host_view.h's.
 typedef void(__stdcall* RecordCallback)(const void* record, void* userData);
 
 // ---- the DLLs ---------------------------------------------------------------
@@ -70,7 +53,7 @@ struct Modules {
 };
 extern Modules g_modules;
 
-// The C library's functions for the floors, from the same msvcrt.dll the
+// The C library's functions for the comparisons, from the same msvcrt.dll the
 // bridge imports.
 typedef int(__cdecl* SprintfFn)(char*, const char*, ...);
 typedef struct tm*(__cdecl* LocaltimeFn)(const time_t*);
@@ -94,11 +77,11 @@ Fn Export(HMODULE module, const char* name) {
 
 // ---- figures ----------------------------------------------------------------
 
-// One N of a collecting road.
+// One N of a collecting operation.
 struct RoadRow {
   uint32_t lines = 0;
   uint32_t bytes = 0;         // length of the collected text
-  Timing road;                // collecting operation + ORCA_ReturnTheData, one call
+  Timing road;                // the bridge: collecting operation + ORCA_ReturnTheData, one call
   Timing handOver;            // ORCA_ReturnTheData alone
   Timing floorA;              // C library formatting into one preallocated buffer
   Timing floorB;              // one memcpy of the finished text
@@ -107,7 +90,7 @@ struct RoadRow {
   double naiveProjected = 0;  // seconds, when skipped
   uint32_t moves = 0;         // text-block moves observed
   uint32_t finalCapacity = 0;
-  bool identical = false;     // road text == floor (a) text (== naive text when run)
+  bool identical = false;     // the bridge's text == floorA's text (== naive text when run)
   int32_t lastResult = 0;
 };
 

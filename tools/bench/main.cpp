@@ -1,7 +1,7 @@
 // tarnwick_bench: loads tarnwick.dll, the ORCA stand-in pborc70.dll and
-// fenwold.dll by name, as a host does, and times the collecting roads and the
-// scans against their floors. Run by bench.sh from the build's bin folder:
-//   tarnwick_bench.exe [--quick] [--only roads|scans] [--json FILE] [--cpu TEXT] [--nproc N] [--zone TZ]
+// fenwold.dll by name, as a host does, and times the collecting operations and
+// the scans against the C library. Run by bench.sh from the build's bin folder:
+//   tarnwick_bench.exe [--quick] [--only collecting|scans] [--json FILE] [--cpu TEXT] [--nproc N] [--zone TZ]
 //                      [--wine TEXT]
 #include <stdio.h>
 #include <stdlib.h>
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   g_crt.memchr_ = Export<MemchrFn>(g_modules.crt, "memchr");
   g_crt.memcpy_ = Export<MemcpyFn>(g_modules.crt, "memcpy");
   if (!g_crt.sprintf_ || !g_crt.localtime_ || !g_crt.strlen_ || !g_crt.memchr_ || !g_crt.memcpy_) {
-    fprintf(stderr, "msvcrt.dll lacks a function the floors use\n");
+    fprintf(stderr, "msvcrt.dll lacks a function the comparisons use\n");
     return 1;
   }
 
@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
   } else {
     results.directory.missing = results.compile.missing = "left out (--only scans)";
   }
-  if (strcmp(only, "roads") != 0) {
+  if (strcmp(only, "collecting") != 0) {
     RunScans(results, results.quick);
   } else {
-    results.scans.missing = "left out (--only roads)";
+    results.scans.missing = "left out (--only collecting)";
   }
   results.seconds = Now() - started;
 

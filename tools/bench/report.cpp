@@ -71,8 +71,8 @@ void RoadGoals(const Road& road, std::vector<Goal>& goals) {
   if (large) {
     double a = Ratio(large->road, large->floorA);
     double b = Ratio(large->road, large->floorB);
-    goals.push_back({name + Format(": within 1.5x of floor (a) at %u lines", large->lines), a <= 1.5,
-                     Format("%.2fx floor (a), %.1fx floor (b)", a, b)});
+    goals.push_back({name + Format(": within 1.5x of the C library's formatting at %u lines", large->lines), a <= 1.5,
+                     Format("%.2fx sprintf, %.1fx one memcpy", a, b)});
   }
   bool same = true;
   for (const RoadRow& row : road.rows) same = same && row.identical;
@@ -120,8 +120,7 @@ void PrintRoad(const Road& road) {
     return;
   }
   printf("  %8s %10s %9s %8s %6s %10s %9s | %9s %7s | %9s %7s | %10s %7s | %s\n", "lines", "bytes", "ns/line", "MB/s",
-         "moves", "bytes/mv", "handov ms", "(a) ns/ln", "road/a", "(b) ns/ln", "road/b", "naive ns/l", "naive/a",
-         "same");
+         "moves", "bytes/mv", "handov ms", "sprintf", "/sprintf", "memcpy", "/memcpy", "naive", "/sprintf", "same");
   for (const RoadRow& row : road.rows) {
     std::string naive = row.naiveRun ? Format("%10.1f %7.2f", PerLine(row.naive, row.lines), Ratio(row.naive, row.floorA))
                                      : Format("%10s %7s", Format("(~%.0f s)", row.naiveProjected).c_str(), "-");
@@ -215,15 +214,15 @@ void RoadJson(FILE* f, const Road& road) {
     fprintf(f,
             "      {\"lines\": %u, \"bytes\": %u, \"ns_per_line\": %.2f, \"ns_per_line_best\": %.2f, "
             "\"mb_per_s\": %.2f, \"moves\": %u, \"final_capacity\": %u, \"identical\": %s, \"last_result\": %d,\n"
-            "       \"road\": %s, \"hand_over\": %s,\n"
-            "       \"floor_a\": %s, \"ratio_a\": %.3f,\n"
-            "       \"floor_b\": %s, \"ratio_b\": %.3f,\n",
+            "       \"bridge\": %s, \"hand_over\": %s,\n"
+            "       \"sprintf\": %s, \"ratio_sprintf\": %.3f,\n"
+            "       \"memcpy\": %s, \"ratio_memcpy\": %.3f,\n",
             r.lines, r.bytes, PerLine(r.road, r.lines), r.lines ? r.road.best * 1e9 / r.lines : 0,
             r.bytes / r.road.median / 1e6, r.moves, r.finalCapacity, r.identical ? "true" : "false", r.lastResult,
             TimingJson(r.road).c_str(), TimingJson(r.handOver).c_str(), TimingJson(r.floorA).c_str(),
             Ratio(r.road, r.floorA), TimingJson(r.floorB).c_str(), Ratio(r.road, r.floorB));
     if (r.naiveRun) {
-      fprintf(f, "       \"naive\": %s, \"naive_ratio_a\": %.3f}", TimingJson(r.naive).c_str(), Ratio(r.naive, r.floorA));
+      fprintf(f, "       \"naive\": %s, \"naive_ratio_sprintf\": %.3f}", TimingJson(r.naive).c_str(), Ratio(r.naive, r.floorA));
     } else {
       fprintf(f, "       \"naive\": null, \"naive_projected_s\": %.1f}", r.naiveProjected);
     }
@@ -238,8 +237,9 @@ void PrintReport(const Results& results) {
   const Machine& m = results.machine;
   printf("\n==== tarnwick / fenwold benchmark%s ====\n", results.quick ? " (quick)" : "");
   printf("machine: %s, nproc %s; %s; local zone %s\n", m.cpu.c_str(), m.nproc.c_str(), m.wine.c_str(), m.zone.c_str());
-  printf("road: ns/line, MB/s and ratios from medians; (a) localtime + sprintf into one buffer, (b) one memcpy;\n");
-  printf("      naive: a new block and a copy of the whole text on every line\n");
+  printf("collecting: ns/line, MB/s and ratios from medians; the bridge against the same lines made by the\n");
+  printf("  C library (localtime, sprintf) into one buffer (sprintf), one memcpy of the text (memcpy), and a\n");
+  printf("  naive collector taking a new block and copying the whole text on every line (naive), in ns/line\n");
   PrintRoad(results.directory);
   PrintRoad(results.compile);
   PrintScans(results.scans);

@@ -1,9 +1,9 @@
-// The collecting road: the stand-in's hook delivers N records to the bridge's
-// collector through the ORCA entry, the host fetches the text with
-// ORCA_ReturnTheData. Timed side by side, on the same records, with
-//   (a) the same lines formatted by the C library (localtime + sprintf) into
-//       one preallocated buffer, the natural floor,
-//   (b) one memcpy of the finished text, the physical floor,
+// Collecting: the stand-in's hook delivers N records to the bridge's collector
+// through the ORCA entry, the host fetches the text with ORCA_ReturnTheData.
+// Timed side by side, on the same records, with
+//   the same lines formatted by the C library (localtime + sprintf) into one
+//       preallocated buffer (floorA), the least a formatting collector costs,
+//   one memcpy of the finished text (floorB), the least any hand-over costs,
 //   and a naive collector that allocates a new block and copies on every line.
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "bench.h"
+#include "bridge/collect_view.h"
 
 namespace {
 
@@ -26,11 +27,9 @@ const T& Pick(const T (&table)[K]) {
   return table[Random() % K];
 }
 
-const char* const kTypeNames[] = {
-    "Application", "DataWindow", "Function", "Menu",    "Query",       "Structure",
-    "UserObject",  "Window",     "Pipeline", "Project", "ProxyObject",
-};
+// A name prefix for each entry type, indexed as kHostEntryTypeNames.
 const char* const kTypePrefix[] = {"a_", "d_", "f_", "m_", "q_", "s_", "uo_", "w_", "pl_", "p_", "px_"};
+static_assert(sizeof(kTypePrefix) / sizeof(kTypePrefix[0]) == HOST_ENTRY_TYPE_COUNT, "a prefix per type");
 // Entry types by how often real libraries hold them.
 const int kTypeMix[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 7, 7, 7, 7, 7, 7, 6, 6, 6, 6, 2, 2, 2, 5, 3, 4, 8, 9};
 const char* const kWords[] = {
@@ -85,7 +84,7 @@ std::string Name(int type) {
 }
 
 struct DirectoryData {
-  std::vector<BenchDirectoryRecord> pool;
+  std::vector<HostDirectoryRecord> pool;
   std::vector<std::string> names;
   std::vector<int32_t> stamps, sizes;  // one per line
   std::vector<uint32_t> bound;         // per pool record: an upper bound of its line
@@ -93,7 +92,7 @@ struct DirectoryData {
 DirectoryData g_dir;
 
 struct CompileData {
-  std::vector<BenchCompileRecord> pool;
+  std::vector<HostCompileError> pool;
   std::vector<std::string> numbers, texts;
   std::vector<int32_t> lines, columns;
   std::vector<uint32_t> bound;
@@ -101,17 +100,17 @@ struct CompileData {
 CompileData g_compile;
 
 void MakeInputs(uint32_t most) {
-  g_dir.pool.assign(kPool, BenchDirectoryRecord());
+  g_dir.pool.assign(kPool, HostDirectoryRecord());
   g_dir.names.resize(kPool);
   g_dir.bound.resize(kPool);
   for (uint32_t k = 0; k < kPool; ++k) {
-    BenchDirectoryRecord& r = g_dir.pool[k];
+    HostDirectoryRecord& r = g_dir.pool[k];
     r.type = Pick(kTypeMix);
     g_dir.names[k] = Name(r.type);
     r.name = g_dir.names[k].c_str();
     if (Random() % 4) snprintf(r.comment, sizeof(r.comment), "%s", Pick(kComments));
-    g_dir.bound[k] = static_cast<uint32_t>(strlen(kTypeNames[r.type]) + g_dir.names[k].size() + strlen(r.comment) +
-                                           4 + 19 + 11 + 2);
+    g_dir.bound[k] = static_cast<uint32_t>(strlen(kHostEntryTypeNames[r.type]) + g_dir.names[k].size() +
+                                           strlen(r.comment) + 4 + 19 + 11 + 2);
   }
   g_dir.stamps.resize(most);
   g_dir.sizes.resize(most);
@@ -123,7 +122,7 @@ void MakeInputs(uint32_t most) {
     g_dir.sizes[i] = static_cast<int32_t>(200 + (Random() % 1000) * scale);
   }
 
-  g_compile.pool.assign(kPool, BenchCompileRecord());
+  g_compile.pool.assign(kPool, HostCompileError());
   g_compile.numbers.resize(kPool);
   g_compile.texts.resize(kPool);
   g_compile.bound.resize(kPool);
@@ -132,7 +131,7 @@ void MakeInputs(uint32_t most) {
     snprintf(number, sizeof(number), "C%04u", 1 + Random() % 250);
     g_compile.numbers[k] = number;
     g_compile.texts[k] = Pick(kMessages);
-    BenchCompileRecord& r = g_compile.pool[k];
+    HostCompileError& r = g_compile.pool[k];
     r.level = static_cast<int32_t>(Random() % 4);
     r.messageNumber = g_compile.numbers[k].c_str();
     r.messageText = g_compile.texts[k].c_str();
@@ -146,20 +145,17 @@ void MakeInputs(uint32_t most) {
   }
 }
 
-// ---- the two kinds of road -------------------------------------------------------
+// ---- the two collecting operations -------------------------------------------------------
 
 struct Delivery {
   uint32_t count = 0;
-  BenchSession* session = nullptr;
+  HostSession* session = nullptr;
   bool observe = false;
   uint32_t moves = 0;
   uint32_t capacity = 0;
 };
 
-uint32_t CapacityOf(const BenchSession* session) {
-  const uint32_t* buffer = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(session->collection));
-  return buffer ? buffer[COLLECT_CAPACITY_FIELD] : 0;
-}
+uint32_t CapacityOf(const HostSession* session) { return ViewCollection(session->collection).capacity; }
 
 void Observe(Delivery& d) {
   uint32_t capacity = CapacityOf(d.session);
@@ -169,15 +165,15 @@ void Observe(Delivery& d) {
   }
 }
 
-inline BenchDirectoryRecord* DirectoryRecordAt(uint32_t i) {
-  BenchDirectoryRecord* r = &g_dir.pool[i % kPool];
+inline HostDirectoryRecord* DirectoryRecordAt(uint32_t i) {
+  HostDirectoryRecord* r = &g_dir.pool[i % kPool];
   r->timeStamp = g_dir.stamps[i];
   r->size = g_dir.sizes[i];
   return r;
 }
 
-inline BenchCompileRecord* CompileRecordAt(uint32_t i) {
-  BenchCompileRecord* r = &g_compile.pool[i % kPool];
+inline HostCompileError* CompileRecordAt(uint32_t i) {
+  HostCompileError* r = &g_compile.pool[i % kPool];
   r->line = g_compile.lines[i];
   r->column = g_compile.columns[i];
   return r;
@@ -211,22 +207,23 @@ int32_t __stdcall DeliverCompile(int, const uint32_t* args, void* context) {
 
 // One line in the C library's formatting; returns its length.
 inline int FormatDirectoryLine(uint32_t i, char* out) {
-  const BenchDirectoryRecord* r = DirectoryRecordAt(i);
+  const HostDirectoryRecord* r = DirectoryRecordAt(i);
   time_t seconds = r->timeStamp;
   const struct tm* t = g_crt.localtime_(&seconds);
-  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kTypeNames[r->type], r->name, t->tm_mon + 1,
-                        t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min, t->tm_sec, r->size, r->comment);
+  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kHostEntryTypeNames[r->type], r->name,
+                        t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min, t->tm_sec, r->size,
+                        r->comment);
 }
 
 inline int FormatCompileLine(uint32_t i, char* out) {
-  const BenchCompileRecord* r = CompileRecordAt(i);
+  const HostCompileError* r = CompileRecordAt(i);
   return g_crt.sprintf_(out, "%d\t%s\t%s\t%d\t%d\r\n", r->level, r->messageNumber, r->messageText, r->column,
                         r->line);
 }
 
-typedef int32_t(__stdcall* DirectoryOp)(BenchSession*, const char*, char*, int32_t);
-typedef int32_t(__stdcall* RegenerateOp)(BenchSession*, const char*, const char*, const char*);
-typedef int32_t(__stdcall* ReturnOp)(BenchSession*, char*);
+typedef int32_t(__stdcall* DirectoryOp)(HostSession*, const char*, char*, int32_t);
+typedef int32_t(__stdcall* RegenerateOp)(HostSession*, const char*, const char*, const char*);
+typedef int32_t(__stdcall* ReturnOp)(HostSession*, char*);
 typedef int32_t(__stdcall* StandinEntry6)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 
 DirectoryOp g_libraryDirectory;
@@ -237,13 +234,13 @@ char g_comment[257];
 struct Kind {
   int ordinal;
   StandinHook hook;
-  int32_t (*call)(BenchSession*);
+  int32_t (*call)(HostSession*);
   int (*formatLine)(uint32_t, char*);
   const std::vector<uint32_t>* bound;
 };
 
-int32_t CallDirectory(BenchSession* s) { return g_libraryDirectory(s, "C:\\apps\\sales\\sales_main.pbl", g_comment, 256); }
-int32_t CallRegenerate(BenchSession* s) { return g_regenerate(s, "C:\\apps\\sales\\sales_main.pbl", "w_order_entry", "Window"); }
+int32_t CallDirectory(HostSession* s) { return g_libraryDirectory(s, "C:\\apps\\sales\\sales_main.pbl", g_comment, 256); }
+int32_t CallRegenerate(HostSession* s) { return g_regenerate(s, "C:\\apps\\sales\\sales_main.pbl", "w_order_entry", "Window"); }
 
 const Kind kDirectoryKind = {ORD_LIBRARY_DIRECTORY, DeliverDirectory, CallDirectory, FormatDirectoryLine, &g_dir.bound};
 const Kind kCompileKind = {ORD_COMPILE_ENTRY_REGENERATE, DeliverCompile, CallRegenerate, FormatCompileLine,
@@ -304,7 +301,7 @@ struct Budget {
   int most;         // runs at most
 };
 
-RoadRow RunRow(const Kind& kind, uint32_t count, BenchSession& session, const Budget& budget) {
+RoadRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Budget& budget) {
   RoadRow row;
   row.lines = count;
 
@@ -344,7 +341,7 @@ RoadRow RunRow(const Kind& kind, uint32_t count, BenchSession& session, const Bu
   }
   d.observe = false;
 
-  // Timed runs, interleaved: road, floor (a), floor (b).
+  // Timed runs, interleaved: the bridge, sprintf, memcpy.
   uint32_t inner = std::max<uint32_t>(1, 50000 / std::max<uint32_t>(count, 1));
   double fa0 = Now();
   FormatAll(kind, count, floorText);
@@ -430,7 +427,7 @@ void RunNaive(const Kind& kind, std::vector<RoadRow>& rows, const Budget& budget
 
 // The fixed cost of a call: the operation when ORCA delivers nothing, and the
 // stand-in's entry alone.
-void RunFixed(const Kind& kind, BenchSession& session, RoadFixed& fixed) {
+void RunFixed(const Kind& kind, HostSession& session, RoadFixed& fixed) {
   const uint32_t inner = 2000;
   Delivery d;
   d.session = &session;
@@ -471,7 +468,7 @@ void RunFixed(const Kind& kind, BenchSession& session, RoadFixed& fixed) {
   fixed.handOverOne = Summarise(handOver);
 }
 
-void RunRoad(Road& road, const Kind& kind, BenchSession& session, bool quick) {
+void RunRoad(Road& road, const Kind& kind, HostSession& session, bool quick) {
   Budget budget = {quick ? 3.0 : 12.0, quick ? 3.0 : 12.0, quick ? 5 : 9};
   printf("%s\n", road.title);
   fflush(stdout);
@@ -490,9 +487,9 @@ void RunRoad(Road& road, const Kind& kind, BenchSession& session, bool quick) {
 
 void NameRoads(Results& results) {
   results.directory.key = "directory";
-  results.directory.title = "Collecting road: directory lines (ORCA_LibraryDirectory, ORCA_ReturnTheData)";
+  results.directory.title = "Collecting directory lines (ORCA_LibraryDirectory, ORCA_ReturnTheData)";
   results.compile.key = "compile";
-  results.compile.title = "Collecting road: compile messages (ORCA_CompileEntryRegenerate, CompileEntryErrors)";
+  results.compile.title = "Collecting compile messages (ORCA_CompileEntryRegenerate, CompileEntryErrors)";
 }
 
 void RunRoads(Results& results, bool quick) {
@@ -502,7 +499,7 @@ void RunRoads(Results& results, bool quick) {
   g_returnTheData = Export<ReturnOp>(g_modules.bridge, "ORCA_ReturnTheData");
   g_reset = Export<StandinResetFn>(g_modules.orca, "Standin_Reset");
   g_setHook = Export<StandinSetHookFn>(g_modules.orca, "Standin_SetHook");
-  typedef uint32_t(__stdcall * OpenOp)(BenchSession*);
+  typedef uint32_t(__stdcall * OpenOp)(HostSession*);
   OpenOp open = Export<OpenOp>(g_modules.bridge, "ORCA_SessionOpen");
   if (!g_returnTheData || !open || !g_reset || !g_setHook) {
     results.directory.missing = results.compile.missing = "tarnwick.dll or the stand-in lacks the session exports";
@@ -512,7 +509,7 @@ void RunRoads(Results& results, bool quick) {
   MakeInputs(quick ? 100000 : 1000000);
 
   static char errorText[256];
-  BenchSession session = {};
+  HostSession session = {};
   session.errorText = errorText;
   session.errorTextSize = sizeof(errorText);
   if (!open(&session) || session.lastResult != 0) {

@@ -1,7 +1,7 @@
 // Calling tarnwick.dll and fenwold.dll the way a PowerBuilder host does: load
 // them by name, resolve each export with GetProcAddress and call it through a
 // stdcall pointer, with records laid out as the host declares them (every field
-// 32 bits wide). Shared by the probe and the demonstration.
+// 32 bits wide, host/host_view.h). Shared by the probe and the demonstration.
 #ifndef TOOLS_HOST_API_H
 #define TOOLS_HOST_API_H
 
@@ -16,36 +16,7 @@
 
 #include <string>
 
-// The host's structure for the session record: a string and five longs.
-struct HostSession {
-  char* errorText;         // pre-sized by the host
-  uint32_t sessionHandle;  // 0 until ORCA_SessionOpen
-  int32_t errorTextSize;   // the size of errorText
-  int32_t lastResult;      // the outcome of the last operation
-  uint32_t libraryModule;  // the bridge's reference to pborc70.dll
-  uint32_t collection;     // 0 until a collecting operation leaves text pending
-};
-static_assert(sizeof(HostSession) == 24, "the session record is six 32-bit fields");
-static_assert(offsetof(HostSession, sessionHandle) == 4, "sessionHandle");
-static_assert(offsetof(HostSession, errorTextSize) == 8, "errorTextSize");
-static_assert(offsetof(HostSession, lastResult) == 12, "lastResult");
-static_assert(offsetof(HostSession, libraryModule) == 16, "libraryModule");
-static_assert(offsetof(HostSession, collection) == 20, "collection");
-
-// The host's structure for ORCA_LibraryEntryInformation: two longs, three strings.
-struct HostEntryInformation {
-  int32_t objectSize;
-  int32_t sourceSize;
-  char* commentText;  // pre-sized to at least 255 characters
-  char* dateText;     // at least 10
-  char* timeText;     // at least 8
-};
-static_assert(sizeof(HostEntryInformation) == 20, "the information record is five 32-bit fields");
-static_assert(offsetof(HostEntryInformation, commentText) == 8, "commentText");
-static_assert(offsetof(HostEntryInformation, timeText) == 16, "timeText");
-
-// lastResult when the bridge itself failed and its message is in errorText.
-enum { HOST_BRIDGE_FAILED = 8 };
+#include "host/host_view.h"
 
 // Calls export name of module as stdcall with 32-bit arguments; false when
 // the module has no such export.

@@ -11,29 +11,22 @@
 
 namespace {
 
-// The conventional source file extension of each entry type.
-struct TypeExtension {
-  const char* type;
-  const char* extension;
-};
-
-const TypeExtension kExtensions[] = {
-    {"Application", "sra"}, {"DataWindow", "srd"}, {"Function", "srf"},  {"Menu", "srm"},
-    {"Query", "srq"},       {"Structure", "srs"},  {"UserObject", "sru"}, {"Window", "srw"},
-    {"Pipeline", "srp"},    {"Project", "srj"},    {"ProxyObject", "srx"},
-};
+// The conventional source file extension of each entry type, indexed by
+// type code as kHostEntryTypeNames.
+const char* const kExtensions[] = {"sra", "srd", "srf", "srm", "srq", "srs", "sru", "srw", "srp", "srj", "srx"};
+static_assert(sizeof(kExtensions) / sizeof(kExtensions[0]) == HOST_ENTRY_TYPE_COUNT, "an extension per type");
 
 }  // namespace
 
 const char* ExtensionOf(const std::string& type) {
-  for (const TypeExtension& known : kExtensions)
-    if (type == known.type) return known.extension;
+  for (int code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code)
+    if (type == kHostEntryTypeNames[code]) return kExtensions[code];
   return nullptr;
 }
 
 const char* TypeOfExtension(const std::string& extension) {
-  for (const TypeExtension& known : kExtensions)
-    if (_stricmp(extension.c_str(), known.extension) == 0) return known.type;
+  for (int code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code)
+    if (_stricmp(extension.c_str(), kExtensions[code]) == 0) return kHostEntryTypeNames[code];
   return nullptr;
 }
 

@@ -18,9 +18,6 @@
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
-// ORCA's result when an export buffer cannot hold the entry's source.
-enum { ORCA_BUFFER_TOO_SMALL = -10 };
-
 // The largest export buffer the probe passes.
 const int32_t kLargestExport = 64 * 1024 * 1024;
 

@@ -3,8 +3,8 @@
 // exports: what each entry returns, which records it hands to the callback,
 // what it writes into the caller's buffers; and they read back every call with
 // its raw arguments.
-#ifndef ORCA_STANDIN_H
-#define ORCA_STANDIN_H
+#ifndef STANDIN_CONTROL_H
+#define STANDIN_CONTROL_H
 
 #include <stdint.h>
 
@@ -58,7 +58,7 @@ typedef void(__stdcall* StandinResetFn)(void);                                  
 typedef void(__stdcall* StandinSetResultFn)(int ordinal, int32_t result);        // Standin_SetResult
 typedef void(__stdcall* StandinAddRecordFn)(int ordinal, const void* record);    // Standin_AddRecord
 typedef void(__stdcall* StandinSetTextFn)(int ordinal, const char* text);        // Standin_SetText
-typedef void(__stdcall* StandinSetInformationFn)(const void* record268);         // Standin_SetInformation
+typedef void(__stdcall* StandinSetInformationFn)(const void* record);           // Standin_SetInformation (268 bytes)
 typedef void(__stdcall* StandinSetHookFn)(int ordinal, StandinHook hook, void* context); // Standin_SetHook
 typedef int32_t(__stdcall* StandinCallCountFn)(int ordinal);                     // Standin_CallCount (0: all)
 typedef int32_t(__stdcall* StandinGetCallFn)(int ordinal, int32_t index, StandinCall* call); // Standin_GetCall

@@ -1,10 +1,10 @@
 // The ORCA stand-in's sample store: the 24 entries answered from library files
-// on disk (format and compiler rule in sample.h). Every entry reads the files
-// it needs afresh and writes back what it changed, so nothing but the session's
-// library list, current application and last error lives in the process.
-#include "sample.h"
+// on disk (store.h has the format, compiler.h the compiler's rule). Every
+// entry reads the files it needs afresh and writes back what it changed, so
+// nothing but the session's library list, current application and last error
+// lives in the process. Failures answer with ORCA 7's codes (results.h).
+#include "dispatch.h"
 
-#include <ctype.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -16,51 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "../orca_records.h"
-#include "standin.h"
+#include "compiler.h"
+#include "control.h"
+#include "host/host_view.h"
+#include "results.h"
+#include "store.h"
 
 namespace {
 
 typedef void(__stdcall* Callback)(const void* record, void* userData);
-
-// The records the entries hand to callbacks or fill, in ORCA's layout.
-typedef HostDirectoryRecord DirectoryRecord;
-typedef HostInformationRecord InformationRecord;
-typedef HostCheckOutRecord CheckOutRecord;
-typedef HostCompileError CompileErrorRecord;
-
-struct TextRecord {  // a link error and an ancestor: one text
-  const char* text;
-};
-static_assert(sizeof(TextRecord) == 4, "text record");
-
-typedef HostReference ReferenceRecord;
-
-const char* const kTypeNames[] = {"Application", "DataWindow", "Function", "Menu",     "Query",      "Structure",
-                                  "UserObject",  "Window",     "Pipeline", "Project", "ProxyObject"};
-enum { TYPE_APPLICATION = 0, TYPE_FUNCTION = 2, TYPE_COUNT = 11 };
-
-struct Entry {
-  int32_t type = 0;
-  int32_t stamp = 0;
-  std::string name;
-  std::string comment;
-  std::string source;
-  char checkOutMode = 0;  // 0: none; 's' checked out of this library; 'd' a working copy here
-  std::string checkOutUser;
-  std::string checkOutLibrary;
-};
-
-struct Library {
-  std::string comment;
-  std::vector<Entry> entries;
-};
-
-// A library with the file name under which the library list names it.
-struct NamedLibrary {
-  std::string file;
-  Library library;
-};
 
 struct Session {
   bool open = false;
@@ -87,69 +51,18 @@ int32_t Fail(int32_t code, const char* format, ...) {
 
 const char* Text(uint32_t arg) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(arg)); }
 const char* OrEmpty(const char* text) { return text ? text : ""; }
-bool SameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), OrEmpty(b)) == 0; }
-
-const char* TypeName(int32_t type) { return type >= 0 && type < TYPE_COUNT ? kTypeNames[type] : "Unknown"; }
 
 int32_t CheckType(int32_t type) {
-  if (type >= 0 && type < TYPE_COUNT) return SAMPLE_OK;
-  return Fail(SAMPLE_BAD_ARGUMENT, "The entry type %d is not known.", type);
+  if (type >= 0 && type < HOST_ENTRY_TYPE_COUNT) return ORCA_OK;
+  return Fail(ORCA_INVALID_PARAMETERS, "The entry type %d is not known.", type);
 }
 
 int32_t CheckName(const char* what, const char* name) {
-  if (name && *name) return SAMPLE_OK;
-  return Fail(SAMPLE_BAD_ARGUMENT, "A %s name is needed.", what);
+  if (name && *name) return ORCA_OK;
+  return Fail(ORCA_INVALID_PARAMETERS, "A %s name is needed.", what);
 }
 
-// ---- The file format ----
-
-std::string Escape(const std::string& text, bool spaces) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '%' || c == '\r' || c == '\n' || c == '\0' || (spaces && c == ' ')) {
-      char hex[4];
-      snprintf(hex, sizeof(hex), "%%%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool Unescape(const std::string& text, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      *out += text[i];
-      continue;
-    }
-    int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-    int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
-    if (high < 0 || low < 0) return false;
-    *out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return true;
-}
-
-// Splits off the first space-separated word; rest receives what follows the space.
-std::string Word(const std::string& line, std::string* rest) {
-  size_t space = line.find(' ');
-  if (space == std::string::npos) {
-    rest->clear();
-    return line;
-  }
-  *rest = line.substr(space + 1);
-  return line.substr(0, space);
-}
+// ---- Library files ----
 
 bool ReadWhole(const char* path, std::string* content) {
   FILE* file = fopen(path, "rb");
@@ -168,150 +81,39 @@ int32_t WriteWhole(const char* path, const std::string& content) {
   FILE* file = fopen(temporary.c_str(), "wb");
   bool written = file && fwrite(content.data(), 1, content.size(), file) == content.size();
   if (file && fclose(file) != 0) written = false;
-  if (written && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return SAMPLE_OK;
+  if (written && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return ORCA_OK;
   if (file) DeleteFileA(temporary.c_str());
-  return Fail(SAMPLE_IO_ERROR, "%s cannot be written.", path);
+  return Fail(ORCA_LIBRARY_IO_ERROR, "%s cannot be written.", path);
 }
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-// Reads one line of a library file into library; entry is the index of the
-// entry being read (-1 outside one), sourceClosed whether its source ended
-// without a line break.
-bool ParseLine(const std::string& line, Library* library, int* entry, bool* sourceClosed) {
-  if (line.empty() || line[0] == '#') return true;
-  Entry* open = *entry >= 0 ? &library->entries[*entry] : nullptr;
-  std::string text;
-  if (line[0] == '|' || line[0] == '>') {
-    if (!open || *sourceClosed || !Unescape(line.substr(1), &text)) return false;
-    open->source += text;
-    if (line[0] == '|') open->source += "\r\n";
-    *sourceClosed = line[0] == '>';
-    return true;
-  }
-  std::string rest;
-  std::string keyword = Word(line, &rest);
-  if (keyword == "comment") {
-    if (!Unescape(rest, &text)) return false;
-    (open ? open->comment : library->comment) = text;
-    return true;
-  }
-  if (keyword == "entry") {
-    if (open) return false;
-    std::string stampAndName;
-    std::string type = Word(rest, &stampAndName);
-    std::string name;
-    std::string stamp = Word(stampAndName, &name);
-    Entry added;
-    added.type = -1;
-    for (int t = 0; t < TYPE_COUNT; ++t)
-      if (type == kTypeNames[t]) added.type = t;
-    char* stampEnd = nullptr;
-    added.stamp = static_cast<int32_t>(strtol(stamp.c_str(), &stampEnd, 10));
-    if (added.type < 0 || stamp.empty() || *stampEnd != '\0' || !Unescape(name, &added.name)) return false;
-    library->entries.push_back(added);
-    *entry = static_cast<int>(library->entries.size()) - 1;
-    *sourceClosed = false;
-    return true;
-  }
-  if (keyword == "checkout") {
-    std::string userAndLibrary;
-    std::string mode = Word(rest, &userAndLibrary);
-    std::string library;
-    std::string user = Word(userAndLibrary, &library);
-    if (!open || mode.size() != 1 || !Unescape(user, &open->checkOutUser) ||
-        !Unescape(library, &open->checkOutLibrary))
-      return false;
-    open->checkOutMode = mode[0];
-    return true;
-  }
-  if (keyword == "end" && rest.empty()) {
-    if (!open) return false;
-    *entry = -1;
-    return true;
-  }
-  return false;
-}
-
 int32_t Load(const char* path, Library* library) {
-  if (CheckName("library", path) != SAMPLE_OK) return SAMPLE_BAD_ARGUMENT;
+  if (CheckName("library", path) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
   std::string content;
-  if (!ReadWhole(path, &content)) return Fail(SAMPLE_NO_LIBRARY, "Library %s does not exist.", path);
-  *library = Library();
-  int entry = -1;
-  bool sourceClosed = false;
-  int lineNumber = 0;
-  size_t at = 0;
-  while (at < content.size()) {
-    size_t end = content.find('\n', at);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(at, end - at);
-    at = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    bool good = lineNumber == 1 ? line == SAMPLE_LIBRARY_MAGIC : ParseLine(line, library, &entry, &sourceClosed);
-    if (!good) return Fail(SAMPLE_NO_LIBRARY, "%s is not a sample library (line %d).", path, lineNumber);
+  if (!ReadWhole(path, &content)) {
+    if (FileExists(path)) return Fail(ORCA_LIBRARY_IO_ERROR, "Library %s cannot be read.", path);
+    return Fail(ORCA_BAD_LIBRARY_NAME, "Library %s does not exist.", path);
   }
-  if (lineNumber == 0 || entry >= 0) return Fail(SAMPLE_NO_LIBRARY, "%s is not a sample library.", path);
-  return SAMPLE_OK;
+  int badLine = 0;
+  if (ParseLibrary(content, library, &badLine)) return ORCA_OK;
+  if (badLine > 0) return Fail(ORCA_BAD_LIBRARY_NAME, "%s is not a sample library (line %d).", path, badLine);
+  return Fail(ORCA_BAD_LIBRARY_NAME, "%s is not a sample library.", path);
 }
 
-int32_t Save(const char* path, const Library& library) {
-  std::string out = SAMPLE_LIBRARY_MAGIC "\n";
-  if (!library.comment.empty()) out += "comment " + Escape(library.comment, false) + "\n";
-  for (const Entry& entry : library.entries) {
-    char head[64];
-    snprintf(head, sizeof(head), "entry %s %ld ", TypeName(entry.type), static_cast<long>(entry.stamp));
-    out += head + Escape(entry.name, false) + "\n";
-    if (!entry.comment.empty()) out += "comment " + Escape(entry.comment, false) + "\n";
-    if (entry.checkOutMode) {
-      out += std::string("checkout ") + entry.checkOutMode + " " + Escape(entry.checkOutUser, true) + " " +
-             Escape(entry.checkOutLibrary, false) + "\n";
-    }
-    size_t at = 0;
-    for (size_t end; (end = entry.source.find("\r\n", at)) != std::string::npos; at = end + 2)
-      out += "|" + Escape(entry.source.substr(at, end - at), false) + "\n";
-    if (at < entry.source.size()) out += ">" + Escape(entry.source.substr(at), false) + "\n";
-    out += "end\n";
-  }
-  return WriteWhole(path, out);
-}
-
-int FindEntry(const Library& library, const char* name, int32_t type) {
-  for (size_t i = 0; i < library.entries.size(); ++i) {
-    const Entry& entry = library.entries[i];
-    if (entry.type == type && SameName(entry.name, name)) return static_cast<int>(i);
-  }
-  return -1;
-}
+int32_t Save(const char* path, const Library& library) { return WriteWhole(path, FormatLibrary(library)); }
 
 int32_t NoEntry(const char* library, const char* name, int32_t type) {
-  return Fail(SAMPLE_NO_ENTRY, "Library %s has no %s named %s.", library, TypeName(type), OrEmpty(name));
+  return Fail(ORCA_OBJECT_NOT_FOUND, "Library %s has no %s named %s.", library, TypeName(type), OrEmpty(name));
 }
 
 // Loads library and finds the entry; index receives its position.
 int32_t LoadEntry(const char* path, const char* name, int32_t type, Library* library, int* index) {
   int32_t result = CheckType(type);
-  if (result == SAMPLE_OK) result = Load(path, library);
-  if (result != SAMPLE_OK) return result;
+  if (result == ORCA_OK) result = Load(path, library);
+  if (result != ORCA_OK) return result;
   *index = FindEntry(*library, name, type);
-  return *index < 0 ? NoEntry(path, name, type) : SAMPLE_OK;
-}
-
-// Adds entry, or replaces the entry of the same name and type; a replaced
-// entry keeps its check-out mark.
-void PutEntry(Library* library, const Entry& entry) {
-  int index = FindEntry(*library, entry.name.c_str(), entry.type);
-  if (index < 0) {
-    library->entries.push_back(entry);
-    return;
-  }
-  Entry& old = library->entries[index];
-  Entry kept = entry;
-  kept.checkOutMode = old.checkOutMode;
-  kept.checkOutUser = old.checkOutUser;
-  kept.checkOutLibrary = old.checkOutLibrary;
-  old = kept;
+  return *index < 0 ? NoEntry(path, name, type) : ORCA_OK;
 }
 
 void CopyArea(char* area, size_t size, const std::string& text) {
@@ -329,134 +131,18 @@ std::vector<NamedLibrary> SearchLibraries(const char* primary, const Library* lo
   NamedLibrary first;
   first.file = OrEmpty(primary);
   if (loaded) first.library = *loaded;
-  if (loaded || Load(primary, &first.library) == SAMPLE_OK) libraries.push_back(first);
+  if (loaded || Load(primary, &first.library) == ORCA_OK) libraries.push_back(first);
   for (const std::string& file : Current().libraryList) {
     if (SameName(file, primary)) continue;
     NamedLibrary other;
     other.file = file;
-    if (Load(file.c_str(), &other.library) == SAMPLE_OK) libraries.push_back(other);
+    if (Load(file.c_str(), &other.library) == ORCA_OK) libraries.push_back(other);
   }
   Current().error.clear();  // a library that could not be read is no error here
   return libraries;
 }
 
-// ---- The compiler ----
-
-bool IsIdChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
-         c == '$' || c == '%' || c == '-';
-}
-
-// One identifier of a source, outside comments and string literals.
-struct Identifier {
-  std::string name;
-  int line;          // 1-based
-  int column;        // 1-based
-  bool declaration;  // in the part of a declaration line before its first ';'
-  bool call;         // followed by an opening parenthesis
-  bool opened;       // the argument of Open(...)
-};
-
-bool FollowsOpen(const std::string& line, size_t start) {
-  size_t at = start;
-  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
-  if (at == 0 || line[at - 1] != '(') return false;
-  --at;
-  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
-  return at >= 4 && _strnicmp(line.c_str() + at - 4, "open", 4) == 0 &&
-         (at == 4 || !IsIdChar(static_cast<unsigned char>(line[at - 5])));
-}
-
-std::vector<Identifier> Identifiers(const std::string& source) {
-  static const char* const kDeclarers[] = {"global", "public", "private", "protected",
-                                           "forward", "function", "subroutine"};
-  std::vector<Identifier> identifiers;
-  bool inBlockComment = false;
-  int lineNumber = 0;
-  for (size_t at = 0; at < source.size();) {
-    size_t end = source.find('\n', at);
-    if (end == std::string::npos) end = source.size();
-    std::string line = source.substr(at, end - at);
-    at = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-
-    size_t declarationEnd = 0;
-    size_t firstEnd = 0;
-    while (firstEnd < line.size() && isalpha(static_cast<unsigned char>(line[firstEnd]))) ++firstEnd;
-    for (const char* word : kDeclarers) {
-      if (strlen(word) == firstEnd && _strnicmp(line.c_str(), word, firstEnd) == 0) {
-        declarationEnd = line.find(';');
-        if (declarationEnd == std::string::npos) declarationEnd = line.size();
-      }
-    }
-
-    size_t i = 0;
-    while (i < line.size()) {
-      char c = line[i];
-      if (inBlockComment) {
-        size_t close = line.find("*/", i);
-        if (close == std::string::npos) break;
-        inBlockComment = false;
-        i = close + 2;
-      } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
-        break;
-      } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') {
-        inBlockComment = true;
-        i += 2;
-      } else if (c == '"' || c == '\'') {
-        for (++i; i < line.size() && line[i] != c; ++i)
-          if (line[i] == '~') ++i;  // PowerScript's escape character
-        ++i;
-      } else if (IsIdChar(static_cast<unsigned char>(c))) {
-        size_t start = i;
-        while (i < line.size() && IsIdChar(static_cast<unsigned char>(line[i]))) ++i;
-        size_t next = i;
-        while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
-        identifiers.push_back({line.substr(start, i - start), lineNumber, static_cast<int>(start) + 1,
-                               start < declarationEnd, next < line.size() && line[next] == '(',
-                               FollowsOpen(line, start)});
-      } else {
-        ++i;
-      }
-    }
-  }
-  return identifiers;
-}
-
-bool IsGlobalFunctionName(const std::string& name) {
-  return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0;
-}
-
-bool Known(const std::vector<std::string>& names, const std::string& name) {
-  for (const std::string& known : names)
-    if (SameName(known, name.c_str())) return true;
-  return false;
-}
-
-// The Function entries of libraries.
-std::vector<std::string> FunctionNames(const std::vector<NamedLibrary>& libraries) {
-  std::vector<std::string> names;
-  for (const NamedLibrary& named : libraries)
-    for (const Entry& entry : named.library.entries)
-      if (entry.type == TYPE_FUNCTION) names.push_back(entry.name);
-  return names;
-}
-
-// The calls of global functions in source that name no known function and
-// none that the source declares.
-std::vector<Identifier> UndefinedCalls(const std::string& source, std::vector<std::string> known) {
-  std::vector<Identifier> identifiers = Identifiers(source);
-  for (const Identifier& identifier : identifiers)
-    if (identifier.declaration && IsGlobalFunctionName(identifier.name)) known.push_back(identifier.name);
-  std::vector<Identifier> undefined;
-  for (const Identifier& identifier : identifiers) {
-    if (!identifier.declaration && identifier.call && IsGlobalFunctionName(identifier.name) &&
-        !Known(known, identifier.name))
-      undefined.push_back(identifier);
-  }
-  return undefined;
-}
+// ---- The compiler's messages ----
 
 // Hands the compiler's messages for one entry to the callback: a context line
 // naming the entry, then one error per undefined call.
@@ -464,43 +150,13 @@ void ReportCompileErrors(const std::string& entry, int32_t type, const char* lib
                          const std::vector<Identifier>& undefined, Callback callback, void* userData) {
   if (undefined.empty() || !callback) return;
   std::string context = entry + " (" + TypeName(type) + ") in " + OrEmpty(library);
-  CompileErrorRecord record = {0, nullptr, context.c_str(), 0, 0};
+  HostCompileError record = {0, nullptr, context.c_str(), 0, 0};
   callback(&record, userData);
   for (const Identifier& use : undefined) {
     std::string text = "Undefined function " + use.name + ".";
-    CompileErrorRecord error = {1, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
+    HostCompileError error = {1, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
     callback(&error, userData);
   }
-}
-
-// The problems of every entry of libraries, as link messages.
-std::vector<std::string> LinkProblems(const std::vector<NamedLibrary>& libraries) {
-  std::vector<std::string> known = FunctionNames(libraries);
-  std::vector<std::string> problems;
-  for (const NamedLibrary& named : libraries) {
-    for (const Entry& entry : named.library.entries) {
-      for (const Identifier& use : UndefinedCalls(entry.source, known)) {
-        char where[64];
-        snprintf(where, sizeof(where), ", line %d: undefined function ", use.line);
-        problems.push_back(entry.name + " (" + TypeName(entry.type) + ") in " + named.file + where + use.name + ".");
-      }
-    }
-  }
-  return problems;
-}
-
-// The name after "global type NAME from" in the source's first such line.
-std::string AncestorOf(const std::string& source) {
-  for (size_t at = 0; at < source.size();) {
-    size_t end = source.find('\n', at);
-    if (end == std::string::npos) end = source.size();
-    std::string line = source.substr(at, end - at);
-    at = end + 1;
-    char name[256];
-    char ancestor[256];
-    if (sscanf(line.c_str(), "global type %255s from %255[^ \t\r`]", name, ancestor) == 2) return ancestor;
-  }
-  return std::string();
 }
 
 // ---- Builds ----
@@ -512,7 +168,7 @@ std::string AncestorOf(const std::string& source) {
 int32_t WriteBuild(const char* path, const char* magic, const std::string& body) {
   std::string old;
   if (ReadWhole(path, &old) && old.compare(0, strlen(magic), magic) != 0)
-    return Fail(SAMPLE_IO_ERROR, "%s exists and is not a stand-in build; it is left alone.", path);
+    return Fail(ORCA_LIBRARY_IO_ERROR, "%s exists and is not a stand-in build; it is left alone.", path);
   return WriteWhole(path, std::string(magic) + "\r\n" + body);
 }
 
@@ -545,18 +201,18 @@ int32_t SessionGetError(char* buffer, int32_t size) {
 }
 
 int32_t SessionSetLibraryList(const char* const* names, int32_t count) {
-  if (count < 0 || (count > 0 && !names)) return Fail(SAMPLE_BAD_ARGUMENT, "The library list is not valid.");
+  if (count < 0 || (count > 0 && !names)) return Fail(ORCA_INVALID_PARAMETERS, "The library list is not valid.");
   std::vector<std::string> list;
   for (int32_t i = 0; i < count; ++i) {
     Library library;
     int32_t result = Load(names[i], &library);
-    if (result != SAMPLE_OK) return result;
+    if (result != ORCA_OK) return result;
     list.push_back(names[i]);
   }
   Current().libraryList = list;
   Current().applLibrary.clear();
   Current().applName.clear();
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 int32_t SessionSetCurrentAppl(const char* library, const char* application) {
@@ -564,23 +220,23 @@ int32_t SessionSetCurrentAppl(const char* library, const char* application) {
   if (!library && !application) {
     session.applLibrary.clear();
     session.applName.clear();
-    return SAMPLE_OK;
+    return ORCA_OK;
   }
   if (!Known(session.libraryList, OrEmpty(library)))
-    return Fail(SAMPLE_NO_APPLICATION, "Library %s is not in the library list.", OrEmpty(library));
+    return Fail(ORCA_LIBRARY_NOT_IN_LIST, "Library %s is not in the library list.", OrEmpty(library));
   Library loaded;
   int32_t result = Load(library, &loaded);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   if (FindEntry(loaded, application, TYPE_APPLICATION) < 0)
-    return Fail(SAMPLE_NO_APPLICATION, "Library %s has no application named %s.", library, OrEmpty(application));
+    return Fail(ORCA_OBJECT_NOT_FOUND, "Library %s has no application named %s.", library, OrEmpty(application));
   session.applLibrary = library;
   session.applName = OrEmpty(application);
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 int32_t LibraryCreate(const char* path, const char* comment) {
-  if (CheckName("library", path) != SAMPLE_OK) return SAMPLE_BAD_ARGUMENT;
-  if (FileExists(path)) return Fail(SAMPLE_EXISTS, "%s exists already.", path);
+  if (CheckName("library", path) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
+  if (FileExists(path)) return Fail(ORCA_OBJECT_EXISTS, "%s exists already.", path);
   Library library;
   library.comment = OrEmpty(comment);
   return Save(path, library);
@@ -589,14 +245,14 @@ int32_t LibraryCreate(const char* path, const char* comment) {
 int32_t LibraryDelete(const char* path) {
   Library library;
   int32_t result = Load(path, &library);  // only ever deletes a sample library
-  if (result != SAMPLE_OK) return result;
-  return DeleteFileA(path) ? SAMPLE_OK : Fail(SAMPLE_IO_ERROR, "%s cannot be deleted.", path);
+  if (result != ORCA_OK) return result;
+  return DeleteFileA(path) ? ORCA_OK : Fail(ORCA_LIBRARY_IO_ERROR, "%s cannot be deleted.", path);
 }
 
 int32_t LibraryCommentModify(const char* path, const char* comment) {
   Library library;
   int32_t result = Load(path, &library);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   library.comment = OrEmpty(comment);
   return Save(path, library);
 }
@@ -604,10 +260,10 @@ int32_t LibraryCommentModify(const char* path, const char* comment) {
 int32_t LibraryDirectory(const char* path, char* comment, int32_t size, Callback callback, void* userData) {
   Library library;
   int32_t result = Load(path, &library);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), library.comment);
   for (const Entry& entry : library.entries) {
-    DirectoryRecord record = {};
+    HostDirectoryRecord record = {};
     CopyArea(record.comment, sizeof(record.comment), entry.comment);
     record.timeStamp = entry.stamp;
     record.size = static_cast<int32_t>(entry.source.size());
@@ -615,39 +271,39 @@ int32_t LibraryDirectory(const char* path, char* comment, int32_t size, Callback
     record.type = entry.type;
     if (callback) callback(&record, userData);
   }
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 int32_t ListCheckOutEntries(const char* path, Callback callback, void* userData) {
   Library library;
   int32_t result = Load(path, &library);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   for (const Entry& entry : library.entries) {
     if (!entry.checkOutMode) continue;
-    CheckOutRecord record = {entry.name.c_str(), entry.checkOutLibrary.c_str(), entry.checkOutUser.c_str(),
+    HostCheckOutRecord record = {entry.name.c_str(), entry.checkOutLibrary.c_str(), entry.checkOutUser.c_str(),
                              entry.checkOutMode};
     if (callback) callback(&record, userData);
   }
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 int32_t LibraryEntryCopy(const char* from, const char* to, const char* name, int32_t type, bool move) {
   Library source;
   int index;
   int32_t result = LoadEntry(from, name, type, &source, &index);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   if (_stricmp(OrEmpty(from), OrEmpty(to)) == 0)
-    return Fail(SAMPLE_BAD_ARGUMENT, "%s is both the source and the destination.", from);
+    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
   Library destination;
   result = Load(to, &destination);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   Entry copy = source.entries[index];
   copy.checkOutMode = 0;
   copy.checkOutUser.clear();
   copy.checkOutLibrary.clear();
   PutEntry(&destination, copy);
   result = Save(to, destination);
-  if (result != SAMPLE_OK || !move) return result;
+  if (result != ORCA_OK || !move) return result;
   source.entries.erase(source.entries.begin() + index);
   return Save(from, source);
 }
@@ -656,7 +312,7 @@ int32_t LibraryEntryDelete(const char* path, const char* name, int32_t type) {
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   library.entries.erase(library.entries.begin() + index);
   return Save(path, library);
 }
@@ -665,28 +321,28 @@ int32_t LibraryEntryExport(const char* path, const char* name, int32_t type, cha
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   const std::string& source = library.entries[index].source;
   if (!buffer || size < 0 || static_cast<size_t>(size) < source.size() + 1) {
-    return Fail(SAMPLE_BUFFER_TOO_SMALL, "The buffer of %ld bytes is too small for the %lu bytes of %s.",
+    return Fail(ORCA_BUFFER_TOO_SMALL, "The buffer of %ld bytes is too small for the %lu bytes of %s.",
                 static_cast<long>(size), static_cast<unsigned long>(source.size() + 1), name);
   }
   memcpy(buffer, source.c_str(), source.size() + 1);
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
-int32_t LibraryEntryInformation(const char* path, const char* name, int32_t type, InformationRecord* information) {
+int32_t LibraryEntryInformation(const char* path, const char* name, int32_t type, HostInformationRecord* information) {
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
-  if (result != SAMPLE_OK) return result;
-  if (!information) return Fail(SAMPLE_BAD_ARGUMENT, "No information record was given.");
+  if (result != ORCA_OK) return result;
+  if (!information) return Fail(ORCA_INVALID_PARAMETERS, "No information record was given.");
   const Entry& entry = library.entries[index];
   CopyArea(information->comment, sizeof(information->comment), entry.comment);
   information->timeStamp = entry.stamp;
   information->sourceSize = static_cast<int32_t>(entry.source.size());
   information->objectSize = 64 + 2 * information->sourceSize;  // a made-up compiled size
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 // One entry of an import: where it goes and what it holds.
@@ -699,12 +355,12 @@ struct Import {
 // ones; stores them all, or none when any is rejected.
 int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, void* userData) {
   for (const Import& import : imports) {
-    if (CheckName("library", import.library) != SAMPLE_OK) return SAMPLE_BAD_ARGUMENT;
-    if (CheckName("entry", import.entry.name.c_str()) != SAMPLE_OK) return SAMPLE_BAD_ARGUMENT;
-    if (CheckType(import.entry.type) != SAMPLE_OK) return SAMPLE_BAD_ARGUMENT;
+    if (CheckName("library", import.library) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
+    if (CheckName("entry", import.entry.name.c_str()) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
+    if (CheckType(import.entry.type) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
     Library library;
     int32_t result = Load(import.library, &library);
-    if (result != SAMPLE_OK) return result;
+    if (result != ORCA_OK) return result;
   }
   int rejected = 0;
   for (const Import& import : imports) {
@@ -716,19 +372,19 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
     rejected += !undefined.empty();
   }
   if (rejected > 0) {
-    return Fail(SAMPLE_COMPILE_FAILED, "%d of %d entries did not compile; nothing was imported.", rejected,
+    return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; nothing was imported.", rejected,
                 static_cast<int>(imports.size()));
   }
   for (const Import& import : imports) {
     Library library;
     int32_t result = Load(import.library, &library);
-    if (result == SAMPLE_OK) {
+    if (result == ORCA_OK) {
       PutEntry(&library, import.entry);
       result = Save(import.library, library);
     }
-    if (result != SAMPLE_OK) return result;
+    if (result != ORCA_OK) return result;
   }
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 Import MakeImport(const char* library, const char* name, int32_t type, const char* comment, const char* source,
@@ -745,7 +401,7 @@ Import MakeImport(const char* library, const char* name, int32_t type, const cha
 
 int32_t CompileEntryImport(const char* library, const char* name, int32_t type, const char* comment,
                            const char* source, int32_t length, Callback callback, void* userData) {
-  if (length < 0 || (length > 0 && !source)) return Fail(SAMPLE_BAD_ARGUMENT, "The source is not valid.");
+  if (length < 0 || (length > 0 && !source)) return Fail(ORCA_INVALID_PARAMETERS, "The source is not valid.");
   return CompileAndStore({MakeImport(library, name, type, comment, source, length)}, callback, userData);
 }
 
@@ -753,11 +409,11 @@ int32_t CompileEntryImportList(const char* const* libraries, const char* const* 
                                const char* const* comments, const char* const* sources, const int32_t* lengths,
                                int32_t count, Callback callback, void* userData) {
   if (count < 0 || (count > 0 && (!libraries || !names || !types || !comments || !sources || !lengths)))
-    return Fail(SAMPLE_BAD_ARGUMENT, "The import list is not valid.");
+    return Fail(ORCA_INVALID_PARAMETERS, "The import list is not valid.");
   std::vector<Import> imports;
   for (int32_t i = 0; i < count; ++i) {
     if (lengths[i] < 0 || (lengths[i] > 0 && !sources[i]))
-      return Fail(SAMPLE_BAD_ARGUMENT, "Source %ld is not valid.", static_cast<long>(i + 1));
+      return Fail(ORCA_INVALID_PARAMETERS, "Source %ld is not valid.", static_cast<long>(i + 1));
     imports.push_back(MakeImport(libraries[i], names[i], types[i], comments[i], sources[i], lengths[i]));
   }
   return CompileAndStore(imports, callback, userData);
@@ -768,23 +424,23 @@ int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type,
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   const Entry& entry = library.entries[index];
   std::vector<Identifier> undefined = UndefinedCalls(entry.source, FunctionNames(SearchLibraries(path, &library)));
   ReportCompileErrors(entry.name, entry.type, path, undefined, callback, userData);
-  if (!undefined.empty()) return Fail(SAMPLE_COMPILE_FAILED, "%s did not compile.", entry.name.c_str());
-  return SAMPLE_OK;
+  if (!undefined.empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
+  return ORCA_OK;
 }
 
 int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, Callback callback, void* userData) {
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
   std::string ancestor = AncestorOf(library.entries[index].source);
   for (int depth = 0; !ancestor.empty() && depth < 32; ++depth) {
-    TextRecord record = {ancestor.c_str()};
+    HostHierarchy record = {ancestor.c_str()};
     if (callback) callback(&record, userData);
     std::string next;
     for (const NamedLibrary& named : libraries) {
@@ -796,7 +452,7 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, C
     }
     ancestor = next;
   }
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 // The entries of the libraries whose names the source mentions outside
@@ -806,7 +462,7 @@ int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, C
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
   std::vector<std::string> reported;
   for (const Identifier& word : Identifiers(library.entries[index].source)) {
@@ -817,22 +473,22 @@ int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, C
         if (SameName(named.library.entries[e].name, word.name.c_str())) found = static_cast<int>(e);
       if (found < 0) continue;
       const Entry& entry = named.library.entries[found];
-      ReferenceRecord record = {named.file.c_str(), entry.name.c_str(), entry.type, word.opened ? 1 : 0};
+      HostReference record = {named.file.c_str(), entry.name.c_str(), entry.type, word.opened ? 1 : 0};
       if (callback) callback(&record, userData);
       reported.push_back(word.name);
       break;
     }
   }
-  return SAMPLE_OK;
+  return ORCA_OK;
 }
 
 int32_t ExecutableCreate(const char* executable, const char* icon, const char* resource, Callback callback,
                          void* userData, const int32_t* flags, int32_t count) {
   const Session& session = Current();
-  if (session.applName.empty()) return Fail(SAMPLE_NO_APPLICATION, "The current application is not set.");
-  if (CheckName("executable", executable) != SAMPLE_OK) return SAMPLE_BAD_ARGUMENT;
+  if (session.applName.empty()) return Fail(ORCA_CURRENT_APPL_NOT_SET, "The current application is not set.");
+  if (CheckName("executable", executable) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
   if (count != static_cast<int32_t>(session.libraryList.size()) || (count > 0 && !flags)) {
-    return Fail(SAMPLE_BAD_ARGUMENT, "%ld library flags were given for the %lu libraries of the list.",
+    return Fail(ORCA_INVALID_PARAMETERS, "%ld library flags were given for the %lu libraries of the list.",
                 static_cast<long>(count), static_cast<unsigned long>(session.libraryList.size()));
   }
   std::vector<NamedLibrary> libraries;
@@ -840,7 +496,7 @@ int32_t ExecutableCreate(const char* executable, const char* icon, const char* r
   for (const std::string& file : session.libraryList) {
     NamedLibrary named;
     named.file = file;
-    if (Load(file.c_str(), &named.library) == SAMPLE_OK) {
+    if (Load(file.c_str(), &named.library) == ORCA_OK) {
       libraries.push_back(named);
     } else {
       problems.push_back(Current().error);
@@ -848,11 +504,11 @@ int32_t ExecutableCreate(const char* executable, const char* icon, const char* r
   }
   for (const std::string& problem : LinkProblems(libraries)) problems.push_back(problem);
   for (const std::string& problem : problems) {
-    TextRecord record = {problem.c_str()};
+    HostLinkError record = {problem.c_str()};
     if (callback) callback(&record, userData);
   }
   if (!problems.empty()) {
-    return Fail(SAMPLE_LINK_FAILED, "%s was not built: %lu problem%s.", executable,
+    return Fail(ORCA_LINK_ERROR, "%s was not built: %lu problem%s.", executable,
                 static_cast<unsigned long>(problems.size()), problems.size() == 1 ? "" : "s");
   }
   std::string body = "application " + session.applName + " in " + session.applLibrary + "\r\n";
@@ -862,7 +518,7 @@ int32_t ExecutableCreate(const char* executable, const char* icon, const char* r
     body += "library " + libraries[i].file + (flags[i] ? " (dynamic)\r\n" : "\r\n");
     if (flags[i]) {
       int32_t result = BuildDynamicLibrary(libraries[i]);
-      if (result != SAMPLE_OK) return result;
+      if (result != ORCA_OK) return result;
     }
   }
   return WriteBuild(executable, SAMPLE_EXECUTABLE_MAGIC, body);
@@ -872,9 +528,9 @@ int32_t DynamicLibraryCreate(const char* path) {
   NamedLibrary named;
   named.file = OrEmpty(path);
   int32_t result = Load(path, &named.library);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   std::vector<std::string> problems = LinkProblems(SearchLibraries(path, &named.library));
-  if (!problems.empty()) return Fail(SAMPLE_COMPILE_FAILED, "%s", problems[0].c_str());
+  if (!problems.empty()) return Fail(ORCA_PBD_CREATE_ERROR, "%s", problems[0].c_str());
   return BuildDynamicLibrary(named);
 }
 
@@ -885,18 +541,18 @@ int32_t CheckOutEntry(const char* name, const char* from, const char* to, const 
   Library original;
   int index;
   int32_t result = LoadEntry(from, name, type, &original, &index);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   Entry& entry = original.entries[index];
   if (entry.checkOutMode) {
-    return Fail(SAMPLE_CHECK_OUT, "%s is checked out already, to %s by %s.", entry.name.c_str(),
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s is checked out already, to %s by %s.", entry.name.c_str(),
                 entry.checkOutLibrary.c_str(), entry.checkOutUser.c_str());
   }
   if (_stricmp(OrEmpty(from), OrEmpty(to)) == 0)
-    return Fail(SAMPLE_BAD_ARGUMENT, "%s is both the source and the destination.", from);
+    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
   Library working;
   result = Load(to, &working);
-  if (result != SAMPLE_OK) return result;
-  if (FindEntry(working, name, type) >= 0) return Fail(SAMPLE_EXISTS, "%s holds %s already.", to, name);
+  if (result != ORCA_OK) return result;
+  if (FindEntry(working, name, type) >= 0) return Fail(ORCA_OBJECT_EXISTS, "%s holds %s already.", to, name);
   Entry copy = entry;
   copy.checkOutMode = 'd';
   copy.checkOutUser = OrEmpty(user);
@@ -906,26 +562,26 @@ int32_t CheckOutEntry(const char* name, const char* from, const char* to, const 
   entry.checkOutUser = OrEmpty(user);
   entry.checkOutLibrary = to;
   result = Save(to, working);
-  return result == SAMPLE_OK ? Save(from, original) : result;
+  return result == ORCA_OK ? Save(from, original) : result;
 }
 
 int32_t CheckInEntry(const char* name, const char* from, const char* to, const char* user, int32_t type) {
   Library working;
   int workingIndex;
   int32_t result = LoadEntry(from, name, type, &working, &workingIndex);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   Library original;
   int originalIndex;
   result = LoadEntry(to, name, type, &original, &originalIndex);
-  if (result != SAMPLE_OK) return result;
+  if (result != ORCA_OK) return result;
   const Entry& copy = working.entries[workingIndex];
   Entry& entry = original.entries[originalIndex];
   if (copy.checkOutMode != 'd' || entry.checkOutMode != 's' || !SameName(copy.checkOutLibrary, to) ||
       !SameName(entry.checkOutLibrary, from)) {
-    return Fail(SAMPLE_CHECK_OUT, "%s in %s is not a working copy of %s.", entry.name.c_str(), from, to);
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is not a working copy of %s.", entry.name.c_str(), from, to);
   }
   if (!SameName(entry.checkOutUser, user)) {
-    return Fail(SAMPLE_CHECK_OUT, "%s is checked out by %s, not by %s.", entry.name.c_str(),
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s is checked out by %s, not by %s.", entry.name.c_str(),
                 entry.checkOutUser.c_str(), OrEmpty(user));
   }
   entry.source = copy.source;
@@ -936,7 +592,7 @@ int32_t CheckInEntry(const char* name, const char* from, const char* to, const c
   entry.checkOutLibrary.clear();
   working.entries.erase(working.entries.begin() + workingIndex);
   result = Save(to, original);
-  return result == SAMPLE_OK ? Save(from, working) : result;
+  return result == ORCA_OK ? Save(from, working) : result;
 }
 
 template <typename T>
@@ -954,14 +610,14 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
       return SessionOpen();
     case ORD_SESSION_CLOSE:
       Current() = Session();
-      return SAMPLE_OK;
+      return ORCA_OK;
     case ORD_SESSION_GET_ERROR:
       return SessionGetError(Arg<char*>(a[1]), Int(a[2]));
     default:
       break;
   }
   Current().error.clear();
-  if (!SessionIsOurs(a[0])) return Fail(SAMPLE_BAD_ARGUMENT, "No session is open.");
+  if (!SessionIsOurs(a[0])) return Fail(ORCA_INVALID_PARAMETERS, "No session is open.");
   switch (ordinal) {
     case ORD_SESSION_SET_LIBRARY_LIST:
       return SessionSetLibraryList(Arg<const char* const*>(a[1]), Int(a[2]));
@@ -983,7 +639,7 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
     case ORD_LIBRARY_ENTRY_EXPORT:
       return LibraryEntryExport(Text(a[1]), Text(a[2]), Int(a[3]), Arg<char*>(a[4]), Int(a[5]));
     case ORD_LIBRARY_ENTRY_INFORMATION:
-      return LibraryEntryInformation(Text(a[1]), Text(a[2]), Int(a[3]), Arg<InformationRecord*>(a[4]));
+      return LibraryEntryInformation(Text(a[1]), Text(a[2]), Int(a[3]), Arg<HostInformationRecord*>(a[4]));
     case ORD_COMPILE_ENTRY_IMPORT:
       return CompileEntryImport(Text(a[1]), Text(a[2]), Int(a[3]), Text(a[4]), Text(a[5]), Int(a[6]),
                                 Arg<Callback>(a[7]), Arg<void*>(a[8]));
@@ -1010,6 +666,6 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
     case ORD_LIST_CHECK_OUT_ENTRIES:
       return ListCheckOutEntries(Text(a[1]), Arg<Callback>(a[2]), Arg<void*>(a[3]));
     default:
-      return Fail(SAMPLE_BAD_ARGUMENT, "Entry %d is not known.", ordinal);
+      return Fail(ORCA_INVALID_PARAMETERS, "Entry %d is not known.", ordinal);
   }
 }

@@ -1,0 +1,133 @@
+// The sample store's compiler rule and the source reading of the object queries.
+#include "compiler.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+bool IsIdChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
+         c == '$' || c == '%' || c == '-';
+}
+
+bool FollowsOpen(const std::string& line, size_t start) {
+  size_t at = start;
+  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+  if (at == 0 || line[at - 1] != '(') return false;
+  --at;
+  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+  return at >= 4 && _strnicmp(line.c_str() + at - 4, "open", 4) == 0 &&
+         (at == 4 || !IsIdChar(static_cast<unsigned char>(line[at - 5])));
+}
+
+bool IsGlobalFunctionName(const std::string& name) { return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0; }
+
+}  // namespace
+
+std::vector<Identifier> Identifiers(const std::string& source) {
+  static const char* const kDeclarers[] = {"global",  "public",   "private",   "protected",
+                                           "forward", "function", "subroutine"};
+  std::vector<Identifier> identifiers;
+  bool inBlockComment = false;
+  int lineNumber = 0;
+  for (size_t at = 0; at < source.size();) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+
+    size_t declarationEnd = 0;
+    size_t firstEnd = 0;
+    while (firstEnd < line.size() && isalpha(static_cast<unsigned char>(line[firstEnd]))) ++firstEnd;
+    for (const char* word : kDeclarers) {
+      if (strlen(word) == firstEnd && _strnicmp(line.c_str(), word, firstEnd) == 0) {
+        declarationEnd = line.find(';');
+        if (declarationEnd == std::string::npos) declarationEnd = line.size();
+      }
+    }
+
+    size_t i = 0;
+    while (i < line.size()) {
+      char c = line[i];
+      if (inBlockComment) {
+        size_t close = line.find("*/", i);
+        if (close == std::string::npos) break;
+        inBlockComment = false;
+        i = close + 2;
+      } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
+        break;
+      } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') {
+        inBlockComment = true;
+        i += 2;
+      } else if (c == '"' || c == '\'') {
+        for (++i; i < line.size() && line[i] != c; ++i)
+          if (line[i] == '~') ++i;  // PowerScript's escape character
+        ++i;
+      } else if (IsIdChar(static_cast<unsigned char>(c))) {
+        size_t start = i;
+        while (i < line.size() && IsIdChar(static_cast<unsigned char>(line[i]))) ++i;
+        size_t next = i;
+        while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+        identifiers.push_back({line.substr(start, i - start), lineNumber, static_cast<int>(start) + 1,
+                               start < declarationEnd, next < line.size() && line[next] == '(',
+                               FollowsOpen(line, start)});
+      } else {
+        ++i;
+      }
+    }
+  }
+  return identifiers;
+}
+
+std::vector<std::string> FunctionNames(const std::vector<NamedLibrary>& libraries) {
+  std::vector<std::string> names;
+  for (const NamedLibrary& named : libraries)
+    for (const Entry& entry : named.library.entries)
+      if (entry.type == TYPE_FUNCTION) names.push_back(entry.name);
+  return names;
+}
+
+std::vector<Identifier> UndefinedCalls(const std::string& source, std::vector<std::string> known) {
+  std::vector<Identifier> identifiers = Identifiers(source);
+  for (const Identifier& identifier : identifiers)
+    if (identifier.declaration && IsGlobalFunctionName(identifier.name)) known.push_back(identifier.name);
+  std::vector<Identifier> undefined;
+  for (const Identifier& identifier : identifiers) {
+    if (!identifier.declaration && identifier.call && IsGlobalFunctionName(identifier.name) &&
+        !Known(known, identifier.name))
+      undefined.push_back(identifier);
+  }
+  return undefined;
+}
+
+std::vector<std::string> LinkProblems(const std::vector<NamedLibrary>& libraries) {
+  std::vector<std::string> known = FunctionNames(libraries);
+  std::vector<std::string> problems;
+  for (const NamedLibrary& named : libraries) {
+    for (const Entry& entry : named.library.entries) {
+      for (const Identifier& use : UndefinedCalls(entry.source, known)) {
+        char where[64];
+        snprintf(where, sizeof(where), ", line %d: undefined function ", use.line);
+        problems.push_back(entry.name + " (" + TypeName(entry.type) + ") in " + named.file + where + use.name + ".");
+      }
+    }
+  }
+  return problems;
+}
+
+std::string AncestorOf(const std::string& source) {
+  for (size_t at = 0; at < source.size();) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(at, end - at);
+    at = end + 1;
+    char name[256];
+    char ancestor[256];
+    if (sscanf(line.c_str(), "global type %255s from %255[^ \t\r`]", name, ancestor) == 2) return ancestor;
+  }
+  return std::string();
+}

@@ -1,0 +1,47 @@
+// The sample store's compiler. It knows one rule: a call of a global function
+// (an identifier beginning with f_ followed by an opening parenthesis) must
+// name a Function entry of the library or of the library list, or a function
+// the source declares. Each call that does not gives a compile error. It also
+// reads what the object queries need: an object's ancestor and the names its
+// source mentions.
+#ifndef STANDIN_COMPILER_H
+#define STANDIN_COMPILER_H
+
+#include <string>
+#include <vector>
+
+#include "store.h"
+
+// The compiler's message number for a call of an undefined function.
+#define SAMPLE_UNDEFINED_FUNCTION "S0101"
+
+// One identifier of a source, outside comments and string literals.
+struct Identifier {
+  std::string name;
+  int line;          // 1-based
+  int column;        // 1-based
+  bool declaration;  // in the part of a declaration line before its first ';'
+  bool call;         // followed by an opening parenthesis
+  bool opened;       // the argument of Open(...)
+};
+
+// The identifiers of source in order; identifier characters are PowerScript's
+// (letters, digits, _ # $ % -).
+std::vector<Identifier> Identifiers(const std::string& source);
+
+// The Function entries of libraries.
+std::vector<std::string> FunctionNames(const std::vector<NamedLibrary>& libraries);
+
+// The calls of global functions in source that name none of known and none
+// that the source declares.
+std::vector<Identifier> UndefinedCalls(const std::string& source, std::vector<std::string> known);
+
+// The undefined calls of every entry of libraries, against the functions of
+// all of them, as link messages.
+std::vector<std::string> LinkProblems(const std::vector<NamedLibrary>& libraries);
+
+// The name after "global type NAME from" in the source's first such line, or
+// an empty text.
+std::string AncestorOf(const std::string& source);
+
+#endif
