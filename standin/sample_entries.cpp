@@ -144,15 +144,41 @@ std::vector<NamedLibrary> SearchLibraries(const char* primary, const Library* lo
 
 // ---- The compiler's messages ----
 
+// The names of the entries of type in libraries, and of those of imports.
+std::vector<std::string> EntryNames(const std::vector<NamedLibrary>& libraries, int32_t type) {
+  std::vector<std::string> names;
+  for (const NamedLibrary& named : libraries)
+    for (const Entry& entry : named.library.entries)
+      if (entry.type == type) names.push_back(entry.name);
+  return names;
+}
+
+// What the compiler finds in one entry: an ancestor that is not there, and
+// the calls of undefined functions.
+struct Findings {
+  std::string ancestor;
+  int ancestorLine = 0;
+  int ancestorColumn = 0;
+  std::vector<Identifier> undefined;
+  bool Empty() const { return ancestor.empty() && undefined.empty(); }
+};
+
 // Hands the compiler's messages for one entry to the callback: a context line
-// naming the entry, then one error per undefined call.
-void ReportCompileErrors(const std::string& entry, int32_t type, const char* library,
-                         const std::vector<Identifier>& undefined, Callback callback, void* userData) {
-  if (undefined.empty() || !callback) return;
+// naming the entry, then one error for an unknown ancestor and one per
+// undefined call.
+void ReportCompileErrors(const std::string& entry, int32_t type, const char* library, const Findings& findings,
+                         Callback callback, void* userData) {
+  if (findings.Empty() || !callback) return;
   std::string context = entry + " (" + TypeName(type) + ") in " + OrEmpty(library);
   HostCompileError record = {0, nullptr, context.c_str(), 0, 0};
   callback(&record, userData);
-  for (const Identifier& use : undefined) {
+  if (!findings.ancestor.empty()) {
+    std::string text = "The ancestor " + findings.ancestor + " of " + entry + " is not defined.";
+    HostCompileError error = {1, SAMPLE_UNKNOWN_ANCESTOR, text.c_str(), findings.ancestorColumn,
+                              findings.ancestorLine};
+    callback(&error, userData);
+  }
+  for (const Identifier& use : findings.undefined) {
     std::string text = "Undefined function " + use.name + ".";
     HostCompileError error = {1, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
     callback(&error, userData);
@@ -363,13 +389,22 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
     if (result != ORCA_OK) return result;
   }
   int rejected = 0;
-  for (const Import& import : imports) {
-    std::vector<std::string> known = FunctionNames(SearchLibraries(import.library, nullptr));
+  for (size_t i = 0; i < imports.size(); ++i) {
+    const Import& import = imports[i];
+    std::vector<NamedLibrary> libraries = SearchLibraries(import.library, nullptr);
+    std::vector<std::string> known = FunctionNames(libraries);
     for (const Import& other : imports)
       if (other.entry.type == TYPE_FUNCTION) known.push_back(other.entry.name);
-    std::vector<Identifier> undefined = UndefinedCalls(import.entry.source, known);
-    ReportCompileErrors(import.entry.name, import.entry.type, import.library, undefined, callback, userData);
-    rejected += !undefined.empty();
+    // An ancestor must be compiled before its descendant: in the list, only those before count.
+    std::vector<std::string> ancestors = EntryNames(libraries, import.entry.type);
+    for (size_t j = 0; j < i; ++j)
+      if (imports[j].entry.type == import.entry.type) ancestors.push_back(imports[j].entry.name);
+    Findings findings;
+    findings.ancestor =
+        UnknownAncestor(import.entry.source, ancestors, &findings.ancestorLine, &findings.ancestorColumn);
+    findings.undefined = UndefinedCalls(import.entry.source, known);
+    ReportCompileErrors(import.entry.name, import.entry.type, import.library, findings, callback, userData);
+    rejected += !findings.Empty();
   }
   if (rejected > 0) {
     return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; nothing was imported.", rejected,
@@ -426,9 +461,13 @@ int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type,
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   const Entry& entry = library.entries[index];
-  std::vector<Identifier> undefined = UndefinedCalls(entry.source, FunctionNames(SearchLibraries(path, &library)));
-  ReportCompileErrors(entry.name, entry.type, path, undefined, callback, userData);
-  if (!undefined.empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
+  std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
+  Findings findings;
+  findings.ancestor = UnknownAncestor(entry.source, EntryNames(libraries, entry.type), &findings.ancestorLine,
+                                      &findings.ancestorColumn);
+  findings.undefined = UndefinedCalls(entry.source, FunctionNames(libraries));
+  ReportCompileErrors(entry.name, entry.type, path, findings, callback, userData);
+  if (!findings.Empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
   return ORCA_OK;
 }
 

@@ -408,7 +408,8 @@ TEST_F(ProbeTest, ExportAllAndImportAllRebuildTheLibraryFromItsSources) {
   EXPECT_EQ(ReadBack("out\\w_main.srw"), ReadBack("w_main.srw")) << "the same bytes as a single export";
 
   ASSERT_EQ(Probe({"create-lib", "copy.pbl"}).exitCode, 0u);
-  ProbeRun imported = Probe({"--comment", "From sources", "import-all", "out", "copy.pbl"});
+  // w_main's ancestor is in base.pbl, which the list must hold for it to compile.
+  ProbeRun imported = Probe({"--libs", "copy.pbl;base.pbl", "--comment", "From sources", "import-all", "out", "copy.pbl"});
   EXPECT_EQ(imported.exitCode, 0u) << imported.output;
   EXPECT_NE(imported.output.find("ORCA_CompileEntryImportList(5 entries into \"copy.pbl\", comment \"From "
                                  "sources\") = 0, lastResult 0\n"),
@@ -588,6 +589,7 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAn
       << run.output;
   EXPECT_NE(run.output.find("messages for w_about (Window) in new.pbl:\n"
                             "  0\t\tw_about (Window) in new.pbl\t0\t0\n"
+                            "  1\tS0102\tThe ancestor w_base of w_about is not defined.\t26\t4\n"
                             "  1\tS0101\tUndefined function f_greeting.\t11\t16\n"
                             "  1\tS0101\tUndefined function f_version.\t14\t17\n"),
             std::string::npos)

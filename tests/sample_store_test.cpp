@@ -207,4 +207,27 @@ TEST(SampleStoreTest, AnAncestorIsTheNameAfterFromInTheFirstTypeLine) {
   EXPECT_EQ(AncestorOf("global function integer f_x ()\r\n"), "");
 }
 
+TEST(SampleStoreTest, AnAncestorThatIsNeitherPowerBuildersOwnClassNorKnownIsACompileError) {
+  const std::vector<std::string> known = {"w_base"};
+  struct Case {
+    const char* source;
+    const char* unknown;  // name@line:column, or "" when it compiles
+  } cases[] = {
+      {"forward\r\nglobal type w_main from w_frame\r\nend type\r\n", "w_frame@2:25"},
+      {"global type w_main from W_BASE\r\n", ""},
+      {"global type w_main from Window\r\n", ""},
+      {"global type n_tr from transaction\r\n", ""},
+      {"global type u_tab from tab`tabpage_1\r\n", ""},
+      {"global type u_list from u_tab`tabpage_1\r\n", "u_tab@1:25"},
+      {"global type f_x from function_object\r\n", ""},
+      {"global function integer f_x ()\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    int line = -1, column = -1;
+    std::string unknown = UnknownAncestor(c.source, known, &line, &column);
+    EXPECT_EQ(unknown.empty() ? "" : unknown + "@" + std::to_string(line) + ":" + std::to_string(column), c.unknown)
+        << c.source;
+  }
+}
+
 }  // namespace
