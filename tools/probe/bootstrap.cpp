@@ -7,6 +7,8 @@
 // entries that reported errors, pass after pass, while a pass still helps.
 #include <string.h>
 
+#include <stddef.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -192,9 +194,12 @@ bool Order(Probe* probe, std::vector<Source>* sources, std::vector<size_t>* orde
     for (size_t p : path) reported[p] = true;
     size_t start = static_cast<size_t>(std::find(path.begin(), path.end(), at) - path.begin());
     if (start == path.size()) continue;  // it led into a cycle named already
+    // Named from its first source, so a cycle reads the same wherever the walk met it.
+    std::vector<size_t> ring(path.begin() + static_cast<std::ptrdiff_t>(start), path.end());
+    std::rotate(ring.begin(), std::min_element(ring.begin(), ring.end()), ring.end());
     std::string cycle;
-    for (size_t p = start; p < path.size(); ++p) cycle += (*sources)[path[p]].entry + " -> ";
-    cycle += (*sources)[at].entry;
+    for (size_t p : ring) cycle += (*sources)[p].entry + " -> ";
+    cycle += (*sources)[ring[0]].entry;
     Problem(probe, "bootstrap: the ancestors go round in a cycle: " + cycle);
   }
   return false;
@@ -311,7 +316,6 @@ void RunBootstrap(Probe* probe, const Words& w) {
   bool good = true;
   for (size_t i = 0; i < libraries.size(); ++i)
     good = ReadLibrarySources(probe, folder, libraries[i], i, libraries.size() == 1, &sources) && good;
-  if (!good) return;
   int application = -1;
   for (size_t i = 0; i < sources.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
