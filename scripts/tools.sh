@@ -13,6 +13,7 @@ install_missing() {
   local need=()
   command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix)
   command -v i686-w64-mingw32-dlltool >/dev/null 2>&1 || need+=(binutils-mingw-w64-i686)
+  command -v g++ >/dev/null 2>&1 || need+=(g++)  # the native reader, tarnwick-pbl and their tests
   command -v cmake >/dev/null 2>&1 || need+=(cmake)
   command -v make >/dev/null 2>&1 || need+=(make)
   command -v zip >/dev/null 2>&1 || need+=(zip)
@@ -51,4 +52,14 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" \
     -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
+}
+
+# The library-file reader and tarnwick-pbl, built natively (no wine) with
+# their own tests; PBL_TESTDATA overrides where the real test libraries are.
+native_build_and_test() {
+  local native="$BUILD/native"
+  cmake -S "$ROOT/pbl" -B "$native" -DCMAKE_BUILD_TYPE=Release \
+    ${PBL_TESTDATA:+-DPBL_TESTDATA="$PBL_TESTDATA"} >/dev/null
+  cmake --build "$native" -j "${JOBS:-$(nproc)}"
+  (cd "$native" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }

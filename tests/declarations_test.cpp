@@ -106,14 +106,20 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+bool ReadFile(const std::string& path, std::string* text) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) return false;
-  std::string text;
+  text->clear();
   char chunk[4096];
   size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) text.append(chunk, n);
+  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, n);
   fclose(file);
+  return true;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  std::string text;
+  if (!ReadFile(path, &text)) return false;
   lines->clear();
   size_t start = 0;
   while (start <= text.size()) {
@@ -567,6 +573,76 @@ TEST(DeclarationsTest, WrapperCallsDeclaredFunctionsWithTheirArguments) {
       }
     }
     EXPECT_GT(calls, 0) << path << " calls no declared function";
+  }
+}
+
+// The files as each version's painter writes them: CR LF line ends only, and
+// every .sru and .srs ends with its last "end ..." line and one blank line.
+// Exports of 10.5 and earlier give a direct nonvisualobject descendant no
+// "call super::" in its create and destroy blocks, so the 7-9 flavour has none.
+TEST(DeclarationsTest, FilesTakeThePainterForms) {
+  for (const Flavour& flavour : kFlavours) {
+    std::string folder = kDeclarationDir + "/" + flavour.folder;
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "/*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << folder;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_FALSE(files.empty()) << folder;
+
+    for (const std::string& file : files) {
+      std::string where = std::string(flavour.folder) + "/" + file;
+      std::string text;
+      ASSERT_TRUE(ReadFile(folder + "/" + file, &text)) << where;
+      for (size_t i = 0; i < text.size(); ++i) {
+        bool bare = text[i] == '\n' ? i == 0 || text[i - 1] != '\r'
+                                     : text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+        if (bare) {
+          ADD_FAILURE() << where << ": a line break other than CR LF at byte " << i;
+          break;
+        }
+      }
+      std::string extension = Lower(file.substr(file.size() < 4 ? 0 : file.size() - 4));
+      if (extension != ".sru" && extension != ".srs") continue;
+
+      std::vector<std::string> lines;  // the last one is what follows the final CR LF
+      ASSERT_TRUE(ReadLines(folder + "/" + file, &lines)) << where;
+      size_t n = lines.size();
+      EXPECT_TRUE(n >= 3 && lines[n - 1].empty() && lines[n - 2].empty() &&
+                  Lower(lines[n - 3]).compare(0, 4, "end ") == 0)
+          << where << " does not end with its last \"end ...\" line, CR LF and a blank line";
+
+      if (std::string(flavour.folder) != "pb7-9") continue;
+      std::string unit;
+      const std::string from = " from nonvisualobject";
+      for (const std::string& raw : lines) {
+        std::string line = Lower(Trim(raw));
+        if (line.compare(0, 12, "global type ") == 0 && line.size() > 12 + from.size() &&
+            line.compare(line.size() - from.size(), from.size(), from) == 0) {
+          unit = line.substr(12, line.size() - 12 - from.size());
+        }
+      }
+      if (unit.empty()) continue;
+      for (const char* block : {".create", ".destroy"}) {
+        bool inside = false;
+        bool triggers = false;
+        for (const std::string& raw : lines) {
+          std::string line = Lower(Trim(raw));
+          if (line == "on " + unit + block) {
+            inside = true;
+          } else if (inside && line == "end on") {
+            break;
+          } else if (inside) {
+            EXPECT_NE(line.compare(0, 12, "call super::"), 0) << where << ": " << raw;
+            if (line.compare(0, 12, "triggerevent") == 0) triggers = true;
+          }
+        }
+        EXPECT_TRUE(triggers) << where << ": no TriggerEvent in the " << unit << block << " block";
+      }
+    }
   }
 }
 

@@ -51,3 +51,4 @@ on n_tarnwick_fenwold.destroy
 TriggerEvent( this, "destructor" )
 call super::destroy
 end on
+
