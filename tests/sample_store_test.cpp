@@ -1,7 +1,7 @@
 // The ORCA stand-in's sample store, which the demonstration and the probe's
 // tests stand on: its library file format read and written back, its escapes,
 // malformed files refused (directly, and through the stand-in's entries with
-// ORCA's code), and its compiler's one rule.
+// ORCA's code), and its compiler's rules.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <windows.h>
