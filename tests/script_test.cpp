@@ -602,4 +602,34 @@ TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingCh
       << "the application's library is one of the list";
 }
 
+// The script of the README's section "Nightly build", run as the README runs it.
+TEST_F(BootstrapTest, TheReadmesNightlyBuildWorksAsWritten) {
+  std::string readme;
+  FILE* file = fopen((std::string("Z:") + PROJECT_SOURCE_DIR + "/README.md").c_str(), "rb");
+  ASSERT_NE(file, nullptr) << "README.md";
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) readme.append(chunk, n);
+  fclose(file);
+  size_t section = readme.find("\n## Nightly build\n");
+  ASSERT_NE(section, std::string::npos);
+  size_t open = readme.find("```\n", section);
+  ASSERT_NE(open, std::string::npos);
+  size_t close = readme.find("```\n", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  std::string script = readme.substr(open + 4, close - open - 4);
+  ASSERT_EQ(script.rfind("# nightly.txt", 0), 0u) << script;
+  Write("nightly.txt", script);
+
+  ASSERT_TRUE(CreateDirectoryA(Path("src").c_str(), nullptr));
+  ASSERT_EQ(Probe({"export-all", "demo.pbl", "src\\demo.pbl.src"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"export-all", "base.pbl", "src\\base.pbl.src"}).exitCode, 0u);
+  ProbeRun run = Probe({"--quiet", "--json", "nightly.json", "run", "nightly.txt"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("nightly build done\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ORCA_"), std::string::npos) << "quiet: " << run.output;
+  EXPECT_EQ(ReadBack("demo.exe").rfind("ORCA stand-in executable\r\n", 0), 0u);
+  EXPECT_EQ(JsonFile("nightly.json")["imported"].number, 6);
+}
+
 }  // namespace
