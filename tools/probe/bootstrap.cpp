@@ -414,11 +414,15 @@ void RunBootstrap(Probe* probe, const Words& w) {
     failing.push_back(static_cast<size_t>(application));
     last[static_cast<size_t>(application)] = applicationMessages;
   }
+  bool named = false;
   for (size_t i : order) {
     last[i] = MessagesOf(messages, sources[i].entry);
-    // A failed list whose messages name no entry: each may have failed.
-    if (!last[i].empty() || (!listCompiled && messages.empty())) failing.push_back(i);
+    named = named || !last[i].empty();
   }
+  // A failed list whose messages name no entry: each may have failed, and
+  // regenerating tells which.
+  for (size_t i : order)
+    if (!last[i].empty() || (!listCompiled && !named)) failing.push_back(i);
   // ORCA lets the application's import fail; the list's failure is the list's.
   probe->failed = false;
 

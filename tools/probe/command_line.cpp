@@ -351,8 +351,16 @@ bool RunCommand(Probe* probe, const Options& options, const Command& command, Ou
 
 namespace {
 
-int Usage(const std::string& problem) {
+// A mistake on the command line; with --json the file says so too, so a
+// build server never reads an earlier run's outcome as this one's.
+int Usage(const std::string& problem, const Options& options) {
   fprintf(stderr, "tarnwick-probe: %s\n\n%s", problem.c_str(), kUsage);
+  if (options.hasJson) {
+    RunRecord record;
+    record.exitCode = EXIT_USAGE;
+    record.problems.push_back(problem);
+    if (!WriteJson(options.jsonFile, record)) fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
+  }
   return EXIT_USAGE;
 }
 
@@ -424,20 +432,20 @@ int main(int argc, char** argv) {
   Options options;
   std::string problem;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!ParseArguments(args, &options, &problem)) return Usage(problem);
+  if (!ParseArguments(args, &options, &problem)) return Usage(problem, options);
   if (options.help) {
     fputs(kUsage, stdout);
     return EXIT_OK;
   }
-  if (options.words.empty()) return Usage("no command given");
+  if (options.words.empty()) return Usage("no command given", options);
   const Command* command = FindCommand(options.words[0]);
-  if (!command) return Usage("unknown command " + options.words[0]);
-  if (!CheckCommand(options, *command, options.libraries, &problem)) return Usage(problem);
+  if (!command) return Usage("unknown command " + options.words[0], options);
+  if (!CheckCommand(options, *command, options.libraries, &problem)) return Usage(problem, options);
   if (command->run == RunNothing) {
     if (options.hasLibraries || options.hasApplication || options.visible || options.hasSize || options.hasFlags ||
         options.hasTypes || options.hasSince || !options.comment.empty() || options.buildOptions ||
         options.checkFlag)
-      return Usage("run takes only --quiet, --json and --keep-going; the script sets the rest");
+      return Usage("run takes only --quiet, --json and --keep-going; the script sets the rest", options);
     return RunScript(options, options.words[1]);
   }
   return Run(options, *command, args);
