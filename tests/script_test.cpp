@@ -211,6 +211,8 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
         "# every command of the probe, in one session\r\n"
         "set lib = demo.pbl\r\n"
         "set fresh = \"fresh lib.pbl\"\r\n"
+        "set nothing =\r\n"
+        "$(nothing)\r\n"
         "set libs $(lib);base.pbl;work.pbl;copy.pbl\r\n"
         "set app $(lib):demo\r\n"
         "\r\n"
@@ -381,7 +383,7 @@ TEST_F(ScriptTest, ASecondLibraryListOrApplicationEndsTheSessionAndOpensANewOne)
       << run.output;
   EXPECT_NE(run.output.find("ORCA_ExecutableCreate(\"one.exe\", \"\", \"\", {0, 0}, 2, 0) = 0"), std::string::npos);
   EXPECT_NE(run.output.find("line 5: the library list is set a second time: the session is closed and a new one "
-                            "opened\n"),
+                            "opened; it has no current application until set app\n"),
             std::string::npos);
   EXPECT_EQ(Count(run.output, "ORCA_SessionOpen()"), 3u);
 }

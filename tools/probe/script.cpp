@@ -180,6 +180,10 @@ bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vec
   }
   Words words;
   if (!Tokenize(step->text, &words, problem)) return false;
+  if (words.empty()) {
+    *empty = true;  // nothing is left once its variables are replaced
+    return true;
+  }
   if (words[0] == "set") {
     std::string what = Word(words, 1);
     if ((what != "libs" && what != "app") || words.size() != 3) {
@@ -278,7 +282,9 @@ std::string FailureText(const Outcome& outcome) {
 // ORCA takes the library list and the application once a session: a second
 // one ends the session and opens a new one.
 bool Renew(Probe* probe, const Step& step, const char* what) {
-  Print(Format("line %d: %s is set a second time: the session is closed and a new one opened", step.line, what));
+  bool lost = step.kind == STEP_SET_LIBRARIES && probe->applicationSet;
+  Print(Format("line %d: %s is set a second time: the session is closed and a new one opened%s", step.line, what,
+               lost ? "; it has no current application until set app" : ""));
   CloseSession(probe);
   return OpenSession(probe);
 }
