@@ -210,8 +210,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
 
 namespace {
 
-void RunNothing(Probe*, const Words&) {}
-
+// run has no function of its own: main hands the script to RunScript, and a
+// script cannot run another.
 const Command kCommands[] = {
     {"directory", 1, 1, RunDirectory, false},      {"comment", 1, 1, RunComment, false},
     {"checkouts", 1, 1, RunCheckOuts, false},      {"export", 3, 4, RunExport, false},
@@ -224,7 +224,7 @@ const Command kCommands[] = {
     {"delete", 3, 3, RunDelete, false},            {"checkout", 5, 5, RunCheckOut, false},
     {"checkin", 5, 5, RunCheckIn, false},          {"export-all", 2, 2, RunExportAll, false},
     {"import-all", 2, 2, RunImportAll, false},     {"bootstrap", 1, 1, RunBootstrap, true},
-    {"run", 1, 1, RunNothing, true},
+    {"run", 1, 1, nullptr, true},
 };
 
 }  // namespace
@@ -441,7 +441,7 @@ int main(int argc, char** argv) {
   const Command* command = FindCommand(options.words[0]);
   if (!command) return Usage("unknown command " + options.words[0], options);
   if (!CheckCommand(options, *command, options.libraries, &problem)) return Usage(problem, options);
-  if (command->run == RunNothing) {
+  if (!command->run) {
     if (options.hasLibraries || options.hasApplication || options.visible || options.hasSize || options.hasFlags ||
         options.hasTypes || options.hasSince || !options.comment.empty() || options.buildOptions ||
         options.checkFlag)
