@@ -496,7 +496,8 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
       << run.output;
   EXPECT_NE(run.output.find("ORCA_ExecutableCreate(\"app.exe\", \"\", \"\", {0, 1, 1}, 3, 0) = 0, lastResult 0\n"),
             std::string::npos);
-  EXPECT_EQ(Count(run.output, "ORCA_SessionOpen()"), 3u) << "the script's, and the bootstrap's two";
+  EXPECT_EQ(Count(run.output, "ORCA_SessionOpen()"), 2u) << "the bootstrap's two, the second kept for the builds";
+  EXPECT_EQ(run.output.find("the session is closed"), std::string::npos);
 
   EXPECT_EQ(Entries("app.pbl"), "Application\tapp\nWindow\tw_a_main\n");
   EXPECT_EQ(Entries("ui.pbl"), "Menu\tm_b_menu\nWindow\tw_b_sheet\n");

@@ -289,33 +289,33 @@ bool Renew(Probe* probe, const Step& step, const char* what) {
   return OpenSession(probe);
 }
 
+// Opens the session a step needs; its calls are the session's, not the step's.
+bool Opened(Probe* probe, Outcome* outcome) {
+  if (probe->open || OpenSession(probe)) return true;
+  outcome->problem = "the ORCA session could not be opened";
+  return false;
+}
+
 bool RunStep(Probe* probe, const Step& step, Outcome* outcome) {
   switch (step.kind) {
     case STEP_ECHO:
       Print(step.text);
       return true;
     case STEP_SET_LIBRARIES: {
+      if (!Opened(probe, outcome)) return false;
       probe->outcome = outcome;
-      bool ok = true;
-      if (probe->librariesSet) {
-        ok = Renew(probe, step, "the library list");
-      } else if (!probe->open) {
-        ok = OpenSession(probe);
-      }
+      bool ok = !probe->librariesSet || Renew(probe, step, "the library list");
       ok = ok && SetLibraryList(probe, step.libraries);
       probe->outcome = nullptr;
       return ok;
     }
     case STEP_SET_APPLICATION: {
+      if (!Opened(probe, outcome)) return false;
       probe->outcome = outcome;
-      bool ok = true;
       std::vector<std::string> libraries = probe->libraries;
       bool hadLibraries = probe->librariesSet;
-      if (probe->applicationSet) {
-        ok = Renew(probe, step, "the application") && (!hadLibraries || SetLibraryList(probe, libraries));
-      } else if (!probe->open) {
-        ok = OpenSession(probe);
-      }
+      bool ok = !probe->applicationSet ||
+                (Renew(probe, step, "the application") && (!hadLibraries || SetLibraryList(probe, libraries)));
       ok = ok && SetApplication(probe, step.library, step.name);
       probe->outcome = nullptr;
       return ok;
@@ -323,12 +323,7 @@ bool RunStep(Probe* probe, const Step& step, Outcome* outcome) {
     case STEP_COMMAND:
       break;
   }
-  if (!probe->open && !step.command->ownSessions) {
-    probe->outcome = outcome;
-    bool opened = OpenSession(probe);
-    probe->outcome = nullptr;
-    if (!opened) return false;
-  }
+  if (!step.command->ownSessions && !Opened(probe, outcome)) return false;
   bool ok = RunCommand(probe, step.options, *step.command, outcome);
   if (!probe->summary.empty()) Print(probe->summary);
   if (probe->hasReceived && !probe->quiet) {
@@ -365,7 +360,7 @@ int RunScript(const Options& options, const std::string& script) {
     memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
     probe.session.errorText = probe.errorText;
     probe.session.errorTextSize = sizeof(probe.errorText);
-    if (!OpenSession(&probe)) failed = 1;
+    // The session opens with the first line that needs one: a bootstrap opens its own.
     for (size_t i = 0; i < steps.size() && (failed == 0 || options.keepGoing); ++i) {
       const Step& step = steps[i];
       Outcome outcome;
