@@ -18,6 +18,10 @@
 // The compiler's message number for a call of an undefined function.
 #define SAMPLE_UNDEFINED_FUNCTION "S0101"
 
+// The import's message number for a source that starts with the library
+// painter's header line.
+#define SAMPLE_HEADER_LINE "S0110"
+
 // One identifier of a source, outside comments and string literals.
 struct Identifier {
   std::string name;

@@ -377,8 +377,27 @@ struct Import {
   Entry entry;
 };
 
-// Compiles every import against the libraries' functions and the imported
-// ones; stores them all, or none when any is rejected.
+// The library painter's first header line, which ORCA's import does not take.
+const char kExportHeader[] = "$PBExportHeader$";
+
+// A source that starts with the painter's header line is refused as ORCA
+// refuses a source it cannot compile, and nothing changes.
+int32_t RefuseHeader(const Import& import, Callback callback, void* userData) {
+  if (callback) {
+    std::string context = import.entry.name + " (" + TypeName(import.entry.type) + ") in " + import.library;
+    HostCompileError record = {0, nullptr, context.c_str(), 0, 0};
+    callback(&record, userData);
+    HostCompileError error = {1, SAMPLE_HEADER_LINE, "The library painter's header line is not PowerScript.", 1, 1};
+    callback(&error, userData);
+  }
+  return Fail(ORCA_COMPILE_ERROR, "The source of %s starts with a %s line, which ORCA's import does not take; nothing "
+              "was imported.", import.entry.name.c_str(), kExportHeader);
+}
+
+// Imports as ORCA does: the old version of every entry is deleted first; then
+// each new one is compiled against the libraries' functions and the imported
+// ones, and put into its library even with compile errors, which the result
+// then reports. A replaced entry keeps its check-out mark.
 int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, void* userData) {
   for (const Import& import : imports) {
     if (CheckName("library", import.library) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
@@ -387,18 +406,34 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
     Library library;
     int32_t result = Load(import.library, &library);
     if (result != ORCA_OK) return result;
+    if (import.entry.source.compare(0, strlen(kExportHeader), kExportHeader) == 0)
+      return RefuseHeader(import, callback, userData);
+  }
+  std::vector<Import> stored = imports;
+  for (Import& import : stored) {
+    Library library;
+    int32_t result = Load(import.library, &library);
+    if (result != ORCA_OK) return result;
+    int old = FindEntry(library, import.entry.name.c_str(), import.entry.type);
+    if (old < 0) continue;
+    import.entry.checkOutMode = library.entries[old].checkOutMode;
+    import.entry.checkOutUser = library.entries[old].checkOutUser;
+    import.entry.checkOutLibrary = library.entries[old].checkOutLibrary;
+    library.entries.erase(library.entries.begin() + old);
+    result = Save(import.library, library);
+    if (result != ORCA_OK) return result;
   }
   int rejected = 0;
-  for (size_t i = 0; i < imports.size(); ++i) {
-    const Import& import = imports[i];
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const Import& import = stored[i];
     std::vector<NamedLibrary> libraries = SearchLibraries(import.library, nullptr);
     std::vector<std::string> known = FunctionNames(libraries);
-    for (const Import& other : imports)
+    for (const Import& other : stored)
       if (other.entry.type == TYPE_FUNCTION) known.push_back(other.entry.name);
     // An ancestor must be compiled before its descendant: in the list, only those before count.
     std::vector<std::string> ancestors = EntryNames(libraries, import.entry.type);
     for (size_t j = 0; j < i; ++j)
-      if (imports[j].entry.type == import.entry.type) ancestors.push_back(imports[j].entry.name);
+      if (stored[j].entry.type == import.entry.type) ancestors.push_back(stored[j].entry.name);
     Findings findings;
     findings.ancestor =
         UnknownAncestor(import.entry.source, ancestors, &findings.ancestorLine, &findings.ancestorColumn);
@@ -406,11 +441,7 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
     ReportCompileErrors(import.entry.name, import.entry.type, import.library, findings, callback, userData);
     rejected += !findings.Empty();
   }
-  if (rejected > 0) {
-    return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; nothing was imported.", rejected,
-                static_cast<int>(imports.size()));
-  }
-  for (const Import& import : imports) {
+  for (const Import& import : stored) {
     Library library;
     int32_t result = Load(import.library, &library);
     if (result == ORCA_OK) {
@@ -418,6 +449,10 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
       result = Save(import.library, library);
     }
     if (result != ORCA_OK) return result;
+  }
+  if (rejected > 0) {
+    return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; they are in the library with their errors.",
+                rejected, static_cast<int>(imports.size()));
   }
   return ORCA_OK;
 }

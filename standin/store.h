@@ -12,7 +12,8 @@
 //   end                         closes the entry
 // Empty lines and lines starting with # are skipped; a line may end in CR LF.
 // In every TEXT, NAME, USER and LIBRARY, %25, %0D, %0A and %00 stand for %, CR,
-// LF and NUL, and in USER %20 for a space.
+// LF and NUL, and in USER %20 for a space. Sources are kept as ORCA keeps them:
+// without the library painter's header lines.
 #ifndef STANDIN_STORE_H
 #define STANDIN_STORE_H
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "probe_run.h"
+#include "probe_fixture.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST(JsonReaderTest, ReadsWhatJsonIsAndRefusesWhatItIsNot) {
 
 // ---- Scripts ----
 
-class ScriptTest : public ProbeFolder {
+class ScriptTest : public ProbeTest {
  public:
   size_t Count(const std::string& text, const std::string& what) const {
     size_t n = 0;
@@ -254,7 +254,7 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
       "ORCA_CompileEntryImport(\"demo.pbl\", \"f_twice\", \"Function\", \"Doubles\", <",
       "ORCA_CompileEntryRegenerate(\"demo.pbl\", \"f_twice\", \"Function\") = 0",
       "ORCA_LibraryEntryInformation(\"demo.pbl\", \"f_twice\", \"Function\", information) = 0",
-      "ORCA_LibraryEntryExport(\"demo.pbl\", \"f_twice\", \"Function\", Space(4095), 4096) = 0",
+      "ORCA_LibraryEntryExport(\"demo.pbl\", \"f_twice\", \"Function\", Space(4096), 4096) = 0",
       "ORCA_ObjectQueryHierarchy(\"demo.pbl\", \"w_main\", \"Window\") = ",
       "ORCA_ObjectQueryReference(\"demo.pbl\", \"w_main\", \"Window\") = ",
       "ORCA_LibraryEntryCopy(\"demo.pbl\", \"fresh lib.pbl\", \"f_twice\", \"Function\") = 0",
@@ -264,7 +264,7 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
       "ORCA_ListCheckOutEntries(\"work.pbl\") = ",
       "ORCA_CheckInEntry(\"work.pbl\", \"demo.pbl\", \"m_main\", \"Menu\", \"bob\", 0) = 0",
       "\nexported 2, skipped 4, failed 0\n",
-      "ORCA_CompileEntryImportList(2 entries into \"copy.pbl\", comment \"from out\") = 0",
+      "ORCA_CompileEntryImportList(2 entries into \"copy.pbl\") = 0",
       "ORCA_DynamicLibraryCreate(\"base.pbl\", \"\", 0) = 0",
       "ORCA_ExecutableCreate(\"demo.exe\", \"\", \"\", {0, 1, 0, 0}, 4, 0) = 0",
       "ORCA_LibraryDelete(\"fresh lib.pbl\") = 0",
@@ -272,7 +272,7 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
   for (const char* call : calls) EXPECT_NE(run.output.find(call), std::string::npos) << call << "\n" << run.output;
   EXPECT_NE(run.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92"), std::string::npos)
       << "--visible applies to its line";
-  EXPECT_EQ(ReadBack("back.srf"), kTwice);
+  EXPECT_EQ(ReadBack("back.srf"), "$PBExportHeader$f_twice.srf\r\n$PBExportComments$Doubles\r\n" + std::string(kTwice));
   EXPECT_EQ(ReadBack("demo.exe").rfind("ORCA stand-in executable\r\n", 0), 0u);
   EXPECT_EQ(GetFileAttributesA(Path("fresh lib.pbl").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(run.output.find("\nscript all.txt: 23 of 23 commands run, 23 succeeded, 0 failed\n"), std::string::npos)
@@ -473,7 +473,7 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
   ProbeRun run = Probe({"--json", "nightly.json", "run", "nightly.txt"});
   EXPECT_EQ(run.exitCode, 0u) << run.output;
 
-  EXPECT_NE(run.output.find("backed up app.pbl to app.pbl.bak\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("backup of app.pbl: app.pbl.bak\n"), std::string::npos) << run.output;
   EXPECT_EQ(ReadBack("app.pbl.bak"), old);
   EXPECT_NE(run.output.find("skipped src\\core.pbl.src\\notes.txt: not a source file\n"), std::string::npos);
   // The first session: the missing libraries, the application alone, no application set.
@@ -591,7 +591,7 @@ TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingCh
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_NE(run.output.find("bootstrap: no folder src\\gone.pbl.src for gone.pbl\n"), std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("bootstrap: src\\core.pbl.src\\w_nul.srw: it holds a NUL byte at offset 31\n"),
+  EXPECT_NE(run.output.find("FAILED src\\core.pbl.src\\w_nul.srw: it holds a NUL byte at offset 31\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find(" are both f_log (Function)\n"), std::string::npos) << run.output;

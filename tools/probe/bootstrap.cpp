@@ -45,47 +45,6 @@ struct Source {
   int ancestorIndex;     // the source of the ancestor, or -1 when it is not one of the sources
 };
 
-// The file name part of a path.
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("\\/:");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Reads a source file as ORCA takes it: the painter's header lines
-// ($PBExportHeader$, $PBExportComments$) are left out, the comment line
-// gives the entry's comment. A source ORCA would cut short (a NUL) or that
-// is not in the ANSI code page (a UTF-16 file) is refused with the reason.
-bool ReadSource(const std::string& path, std::string* text, std::string* comment, std::string* problem) {
-  std::string content;
-  if (!ReadFileBytes(path, &content)) {
-    *problem = "cannot read it";
-    return false;
-  }
-  if (content.compare(0, 2, "\xFF\xFE") == 0 || content.compare(0, 2, "\xFE\xFF") == 0 ||
-      content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    *problem = "it is a Unicode file; ORCA 7 takes sources in the ANSI code page";
-    return false;
-  }
-  size_t nul = content.find('\0');
-  if (nul != std::string::npos) {
-    *problem = Format("it holds a NUL byte at offset %lu", static_cast<unsigned long>(nul));
-    return false;
-  }
-  size_t at = 0;
-  for (const char* header : {"$PBExportHeader$", "$PBExportComments$"}) {
-    if (content.compare(at, strlen(header), header) != 0) continue;
-    size_t end = content.find('\n', at);
-    end = end == std::string::npos ? content.size() : end + 1;
-    if (header[9] == 'C') {
-      *comment = content.substr(at + strlen(header), end - at - strlen(header));
-      while (!comment->empty() && (comment->back() == '\n' || comment->back() == '\r')) comment->pop_back();
-    }
-    at = end;
-  }
-  *text = content.substr(at);
-  return true;
-}
-
 // The ancestor in the first line "global type NAME from ANCESTOR".
 std::string AncestorOf(const std::string& text) {
   for (const std::string& raw : Split(text, '\n')) {
@@ -106,46 +65,29 @@ std::string AncestorOf(const std::string& text) {
 }
 
 // The sources of one library: FOLDER\<library>.src\, or FOLDER itself for
-// a one-library application without that subfolder.
+// a one-library application without that subfolder, read and converted as
+// the import reads them.
 bool ReadLibrarySources(Probe* probe, const std::string& folder, const std::string& library, size_t index,
                         bool flat, std::vector<Source>* sources) {
   std::string where = folder + "\\" + BaseName(library) + ".src";
   DWORD attributes = GetFileAttributesA(where.c_str());
   bool found = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   if (!found && flat) where = folder;
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((where + "\\*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) {
+  attributes = GetFileAttributesA(where.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     Problem(probe, "bootstrap: no folder " + where + " for " + library);
     return false;
   }
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  bool good = true;
-  for (const std::string& name : names) {
-    size_t dot = name.rfind('.');
-    const char* type = dot == std::string::npos || dot == 0 ? nullptr : TypeOfExtension(name.substr(dot + 1));
-    if (!type) {
-      Print("skipped " + where + "\\" + name + ": not a source file");
-      continue;
-    }
-    Source source = {index, where + "\\" + name, name.substr(0, dot), type, TypeRank(type),
-                     std::string(), std::string(), std::string(), -1};
-    std::string problem;
-    if (!ReadSource(source.file, &source.text, &source.comment, &problem)) {
-      Problem(probe, "bootstrap: " + source.file + ": " + problem);
-      good = false;
-      continue;
-    }
-    if (source.comment.empty()) source.comment = probe->options->comment;
-    source.ancestor = AncestorOf(source.text);
+  std::vector<Found> files;
+  Tally tally;
+  ReadFolder(WideOfAnsi(where), where + "\\", library, probe->options->comment, &files, &tally);
+  for (const Found& file : files) {
+    Source source = {index,       file.shown,          file.entry, file.type, TypeRank(file.type), file.source.text,
+                     file.source.comment, AncestorOf(file.source.text), -1};
     sources->push_back(source);
   }
-  return good;
+  if (tally.failed > 0) probe->failed = true;
+  return tally.failed == 0;
 }
 
 // Links each source to its ancestor among the sources and orders them,
@@ -204,22 +146,6 @@ bool Order(Probe* probe, std::vector<Source>* sources, std::vector<size_t>* orde
   }
   return false;
 }
-
-// A copy of an existing library beside it, before anything changes it.
-bool BackUp(Probe* probe, const std::string& library) {
-  std::string backup = library + ".bak";
-  for (int n = 2; GetFileAttributesA(backup.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
-    backup = Format("%s.%d.bak", library.c_str(), n);
-  if (!CopyFileA(library.c_str(), backup.c_str(), TRUE)) {
-    Problem(probe, Format("bootstrap: cannot back up %s to %s (error %lu)", library.c_str(), backup.c_str(),
-                          static_cast<unsigned long>(GetLastError())));
-    return false;
-  }
-  Print("backed up " + library + " to " + backup);
-  return true;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The messages of one entry: those that name it.
 std::vector<CompilerMessage> MessagesOf(const std::vector<CompilerMessage>& messages, const std::string& entry) {
@@ -341,8 +267,15 @@ void RunBootstrap(Probe* probe, const Words& w) {
   }
   order.erase(std::find(order.begin(), order.end(), static_cast<size_t>(application)));
 
-  for (const std::string& library : libraries)
-    if (Exists(library) && !BackUp(probe, library)) return;
+  for (const std::string& library : libraries) {
+    if (!IsLibraryFile(library) || probe->options->noBackup) continue;
+    std::string backup, why;
+    if (!BackUp(library, &backup, &why)) {
+      Problem(probe, "bootstrap: " + why + "; nothing was changed (--no-backup goes on without a backup)");
+      return;
+    }
+    Print("backup of " + library + ": " + backup);
+  }
 
   // The first session: the libraries, and the application object alone.
   if (probe->open) {
@@ -351,7 +284,7 @@ void RunBootstrap(Probe* probe, const Words& w) {
   }
   if (!OpenSession(probe)) return;
   for (const std::string& library : libraries) {
-    if (Exists(library)) continue;
+    if (IsLibraryFile(library)) continue;
     int32_t result = 0;
     if (!Call(probe, "ORCA_LibraryCreate", &result, library.c_str(), "") ||
         !Report(probe, "ORCA_LibraryCreate(" + Quoted(library) + ", \"\")", result))

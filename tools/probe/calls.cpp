@@ -27,6 +27,24 @@ void Emit(const std::string& text) {
 
 void Print(const std::string& line) { Emit(line + "\n"); }
 
+// On standard error, or in a quiet run with the command's held lines.
+void Progress(const std::string& line) {
+  if (held) {
+    *held += line + "\n";
+    return;
+  }
+  fputs((line + "\n").c_str(), stderr);
+  fflush(stderr);
+}
+
+void Count(Probe* probe, int imported, int regenerated, int failed) {
+  if (!probe->outcome) return;
+  probe->outcome->counted = true;
+  probe->outcome->imported += imported;
+  probe->outcome->regenerated += regenerated;
+  probe->outcome->failedEntries += failed;
+}
+
 std::string* HoldOutput(std::string* into) {
   std::string* previous = held;
   held = into;

@@ -51,29 +51,35 @@ const char kUsage[] =
     "  --app LIB:NAME       then set the current application\n"
     "  --visible            show the text with TAB as an arrow, CR LF as \\r\\n and\n"
     "                       other control bytes as \\xHH\n"
-    "  --size N             export buffer size in bytes (default 65536; export-all\n"
-    "                       starts at the directory's size and 1024, then grows)\n"
+    "  --size N             export buffer size in bytes (default: the source size\n"
+    "                       ORCA_LibraryEntryInformation reports and 1; export-all\n"
+    "                       doubles it while ORCA says it is too small)\n"
     "  --flags 0,1,...      build-exe: one flag per library of the list (default 0s)\n"
     "  --options N          build-exe and build-pbd: build options (default 0)\n"
     "  --flag N             checkout and checkin: the flag (default 0)\n"
     "  --types T,U,...      export-all: only entries of these types\n"
     "  --since STAMP        export-all: only entries stamped at or after STAMP, in\n"
     "                       the directory's form M/D/YYYY H:M:S\n"
-    "  --comment TEXT       import-all and bootstrap: the comment of every imported entry\n"
+    "  --comment TEXT       import-all and bootstrap: the comment of every imported\n"
+    "                       entry whose file has no $PBExportComments$ line\n"
     "  --quiet              print only failures, echo lines and summaries\n"
     "  --json FILE          write the run's outcome to FILE as JSON\n"
     "  --keep-going         run: go on after a failed command, exit 1 at the end\n"
+    "  --no-backup          import, import-all and bootstrap: no copy LIB.bak of\n"
+    "                       the library before ORCA changes it\n"
     "  --help               this text\n"
     "\n"
     "Commands:\n"
     "  directory LIB                         list a library's entries\n"
     "  comment LIB                           read a library's comment\n"
     "  checkouts LIB                         list a library's checked-out entries\n"
-    "  export LIB ENTRY TYPE [FILE]          an entry's source, to stdout or FILE\n"
+    "  export LIB ENTRY TYPE [FILE]          an entry's source as ORCA gives it, or\n"
+    "                                        FILE with the painter's header lines\n"
     "  info LIB ENTRY TYPE                   an entry's information\n"
     "  hierarchy LIB ENTRY TYPE              an object's ancestors\n"
     "  references LIB ENTRY TYPE             the objects an object refers to\n"
-    "  import LIB ENTRY TYPE FILE [COMMENT]  import and compile FILE's source\n"
+    "  import LIB ENTRY TYPE FILE [COMMENT]  import and compile FILE's source; the\n"
+    "                                        file's own comment line comes first\n"
     "  regenerate LIB ENTRY TYPE             compile an entry again\n"
     "  build-exe EXE [ICON [RESOURCE]]       build an executable from the list\n"
     "  build-pbd LIB [RESOURCE]              build a dynamic library\n"
@@ -86,8 +92,12 @@ const char kUsage[] =
     "  checkout FROM TO ENTRY TYPE USER      check an entry out of FROM into TO\n"
     "  checkin FROM TO ENTRY TYPE USER       check the working copy in FROM back into TO\n"
     "  export-all LIB FOLDER                 every entry's source into FOLDER/NAME.EXT\n"
+    "  export-all FOLDER                     with --libs: each library of the list\n"
+    "                                        into FOLDER/LIBRARY.src/\n"
     "  import-all FOLDER LIB                 import and compile every source file of\n"
     "                                        FOLDER in one call\n"
+    "  import-all FOLDER                     the same for each FOLDER/LIBRARY.src/,\n"
+    "                                        into that library of --libs (or LIBRARY)\n"
     "  bootstrap FOLDER --app LIB:NAME --libs A.pbl;B.pbl\n"
     "                                        rebuild the application from FOLDER's\n"
     "                                        sources, FOLDER\\<library>.src\\ for each\n"
@@ -128,6 +138,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
     }
     if (arg == "--visible" || arg == "--quiet" || arg == "--keep-going") {
       (arg == "--visible" ? options->visible : arg == "--quiet" ? options->quiet : options->keepGoing) = true;
+      continue;
+    }
+    if (arg == "--no-backup") {
+      options->noBackup = true;
       continue;
     }
     bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" ||
@@ -222,8 +236,8 @@ const Command kCommands[] = {
     {"delete-lib", 1, 1, RunDeleteLibrary, false}, {"set-comment", 2, 2, RunSetComment, false},
     {"copy", 4, 4, RunCopy, false},                {"move", 4, 4, RunMove, false},
     {"delete", 3, 3, RunDelete, false},            {"checkout", 5, 5, RunCheckOut, false},
-    {"checkin", 5, 5, RunCheckIn, false},          {"export-all", 2, 2, RunExportAll, false},
-    {"import-all", 2, 2, RunImportAll, false},     {"bootstrap", 1, 1, RunBootstrap, true},
+    {"checkin", 5, 5, RunCheckIn, false},          {"export-all", 1, 2, RunExportAll, false},
+    {"import-all", 1, 2, RunImportAll, false},     {"bootstrap", 1, 1, RunBootstrap, true},
     {"run", 1, 1, nullptr, true},
 };
 
@@ -257,6 +271,10 @@ bool CheckCommand(const Options& options, const Command& command, const std::vec
       *problem = "bootstrap: the application's library " + options.applicationLibrary + " is not in --libs";
       return false;
     }
+  }
+  if (name == "export-all" && count == 1 && libraries.empty()) {
+    *problem = "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER";
+    return false;
   }
   if (options.hasFlags && options.flags.size() != libraries.size()) {
     *problem = "--flags needs one flag per library of the list";
@@ -444,7 +462,7 @@ int main(int argc, char** argv) {
   if (!command->run) {
     if (options.hasLibraries || options.hasApplication || options.visible || options.hasSize || options.hasFlags ||
         options.hasTypes || options.hasSince || !options.comment.empty() || options.buildOptions ||
-        options.checkFlag)
+        options.checkFlag || options.noBackup)
       return Usage("run takes only --quiet, --json and --keep-going; the script sets the rest", options);
     return RunScript(options, options.words[1]);
   }

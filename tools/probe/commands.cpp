@@ -33,14 +33,6 @@ void Check(Probe* probe, const Words& w, const char* name) {
         w[2].c_str(), w[3].c_str(), w[4].c_str(), w[5].c_str(), flag);
 }
 
-// One entry imported or regenerated, and whether it failed, for the run's counts.
-void Count(Probe* probe, bool imported) {
-  if (!probe->outcome) return;
-  probe->outcome->counted = true;
-  (imported ? probe->outcome->imported : probe->outcome->regenerated) = 1;
-  probe->outcome->failedEntries = probe->failed ? 1 : 0;
-}
-
 }  // namespace
 
 void RunDirectory(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_LibraryDirectory"); }
@@ -48,29 +40,6 @@ void RunComment(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_L
 
 void RunCheckOuts(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_ListCheckOutEntries", Quoted(w[1]), w[1].c_str());
-}
-
-void RunExport(Probe* probe, const Words& w) {
-  int32_t size = probe->options->exportSize;
-  // size bytes for ORCA and a spare NUL, so a text that fills them still ends.
-  std::string buffer = Space(static_cast<size_t>(size));
-  int32_t result = 0;
-  if (!Call(probe, "ORCA_LibraryEntryExport", &result, w[1].c_str(), w[2].c_str(), w[3].c_str(), &buffer[0], size))
-    return;
-  std::string shown = Format("%s, Space(%ld), %ld", Shown(w, 1, 3).c_str(), static_cast<long>(size - 1),
-                             static_cast<long>(size));
-  if (!Report(probe, "ORCA_LibraryEntryExport(" + shown + ")", result)) return;
-  std::string text = buffer.c_str();
-  if (w.size() > 4) {
-    if (!WriteFileBytes(w[4], text)) {
-      Problem(probe, "cannot write " + w[4]);
-      return;
-    }
-    Print(Format("wrote %lu bytes to %s", static_cast<unsigned long>(text.size()), w[4].c_str()));
-    return;
-  }
-  probe->received = text;
-  probe->hasReceived = true;
 }
 
 void RunInformation(Probe* probe, const Words& w) {
@@ -97,24 +66,9 @@ void RunReferences(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_ObjectQueryReference", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
 }
 
-void RunImport(Probe* probe, const Words& w) {
-  std::string source;
-  if (!ReadFileBytes(w[4], &source)) {
-    Problem(probe, "cannot read " + w[4]);
-    return;
-  }
-  std::string comment = Word(w, 5);
-  int32_t length = static_cast<int32_t>(source.size());
-  std::string shown = Format("%s, %s, <%ld bytes of %s>, %ld", Shown(w, 1, 3).c_str(), Quoted(comment).c_str(),
-                             static_cast<long>(length), w[4].c_str(), static_cast<long>(length));
-  Collect(probe, "ORCA_CompileEntryImport", shown, w[1].c_str(), w[2].c_str(), w[3].c_str(), comment.c_str(),
-          source.c_str(), length);
-  Count(probe, true);
-}
-
 void RunRegenerate(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_CompileEntryRegenerate", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
-  Count(probe, false);
+  Count(probe, 0, 1, probe->failed ? 1 : 0);
 }
 
 void RunBuildExecutable(Probe* probe, const Words& w) {

@@ -2,10 +2,12 @@
 // is split by what it does: command_line.cpp (options, usage, dispatch),
 // calls.cpp (calling tarnwick.dll and printing what it answers), commands.cpp
 // (the commands on one library or entry), directory.cpp (reading a library's
-// directory text: type names, time stamps, lines) and library.cpp (whole
-// libraries as source files), script.cpp (scripts of many commands in one
-// session), bootstrap.cpp (an application rebuilt from its sources) and
-// json.cpp (the outcome of a run for a build server).
+// directory text: type names, time stamps, lines), sources.cpp (source files
+// in the painter's forms), library.cpp (exporting entries and whole libraries
+// into source files), import.cpp (importing source files, with backups),
+// script.cpp (scripts of many commands in one session), bootstrap.cpp (an
+// application rebuilt from its sources) and json.cpp (the outcome of a run
+// for a build server).
 #ifndef TOOLS_PROBE_PROBE_H
 #define TOOLS_PROBE_PROBE_H
 
@@ -44,6 +46,7 @@ struct Options {
   bool hasSince = false;
   int32_t since[6] = {};  // year, month, day, hour, minute, second
   std::string comment;
+  bool noBackup = false;
   std::vector<std::string> words;  // the command and its arguments
 };
 
@@ -136,6 +139,11 @@ bool Held(Probe* probe, F step) {
 }
 // A command's own failure, not an ORCA call's: printed and recorded.
 void Problem(Probe* probe, const std::string& text);
+// A line on standard error: the progress of a long run.
+void Progress(const std::string& line);
+// Adds to the counts of the command being run: entries imported, regenerated
+// and failed.
+void Count(Probe* probe, int imported, int regenerated, int failed);
 std::string Quoted(const std::string& text);
 // words[from] to words[from + count - 1], quoted and separated by commas.
 std::string Shown(const Words& words, size_t from, size_t count);
@@ -179,7 +187,7 @@ void Plain(Probe* probe, const char* name, const std::string& shown, A... args) 
   if (Call(probe, name, &result, args...)) Report(probe, std::string(name) + "(" + shown + ")", result);
 }
 
-// ---- The commands (commands.cpp, library.cpp) ----
+// ---- The commands (commands.cpp, library.cpp, import.cpp) ----
 
 void RunDirectory(Probe* probe, const Words& w);
 void RunComment(Probe* probe, const Words& w);
@@ -204,6 +212,11 @@ void RunExportAll(Probe* probe, const Words& w);
 void RunImportAll(Probe* probe, const Words& w);
 
 bool WriteFileBytes(const std::string& path, const std::string& content);
+
+// The last part of a path: what follows its last backslash, slash or drive colon.
+std::string BaseName(const std::string& path);
+// Whether name can be the name of a file inside a folder of ours; why not otherwise.
+bool IsPlainFileName(const std::string& name, std::string* why);
 
 // ---- Sessions (command_line.cpp) ----
 
@@ -279,5 +292,80 @@ struct Listed {
 // Splits the directory text into its entries; false for text that does not
 // have the five fields, with that line in bad.
 bool ParseDirectory(const std::string& text, std::vector<Listed>* entries, std::string* bad);
+
+// ---- Source files (sources.cpp) ----
+
+// A source file as the painter or a source-control folder writes it, taken apart.
+struct PainterSource {
+  std::string text;  // what ORCA receives: ANSI bytes, CR LF line ends, no header lines
+  bool hasHeader = false;
+  std::string headerName;  // the entry and extension that $PBExportHeader$ names
+  std::string headerExtension;
+  bool hasComment = false;
+  std::string comment;  // what $PBExportComments$ says
+  const char* encoding = nullptr;  // "UTF-8" or "UTF-16LE" when converted from one
+  bool hexAscii = false;           // $$HEX runs decoded
+  size_t bareLineFeeds = 0;        // LF line ends given their CR
+};
+
+std::string Utf8(const std::wstring& text);
+// The code point of the character at text[i], a surrogate pair taken whole.
+uint32_t CodePointAt(const std::wstring& text, size_t i);
+std::wstring WideOfAnsi(const std::string& text);
+// text in the ANSI code page, without best-fit replacements; false with the
+// index of the first character that has no ANSI form.
+bool ToAnsi(const std::wstring& text, std::string* ansi, size_t* bad);
+bool ReadWholeFile(const std::wstring& path, std::string* bytes, std::string* why);
+// Converts a file's bytes into what ORCA takes and takes its header lines off;
+// false with why for a file that cannot be converted or holds a NUL byte.
+bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::string* why);
+// Whether a header line, if any, names entry of type; why not otherwise.
+bool HeaderMatches(const PainterSource& source, const std::string& entry, const std::string& type, std::string* why);
+// The file the painter writes for ORCA's text of an entry: its header lines,
+// the comment on one line (joined: it held line breaks), then the text. A text
+// that starts with a header line already is kept as it is.
+std::string PainterFile(const std::string& entry, const char* extension, const std::string& comment,
+                        const std::string& text, bool* joined, bool* kept);
+
+// ---- Imports (import.cpp) ----
+
+bool IsLibraryFile(const std::string& library);
+// Copies library to LIBRARY.bak beside it, or to LIBRARY.N.bak for the first
+// N not taken; never over a file that exists. False with why.
+bool BackUp(const std::string& library, std::string* backup, std::string* why);
+
+// A source file found for an import.
+struct Found {
+  std::string shown;  // its name as UTF-8, with its subfolder in a whole application
+  std::string entry;
+  const char* type;
+  std::string library;
+  PainterSource source;
+};
+
+struct Tally {
+  int skipped = 0;
+  int failed = 0;
+  int lineEnds = 0;  // files whose bare LF line ends were converted
+};
+
+// The names of the files (or the folders) in folder, sorted; readable says
+// whether the folder could be read.
+std::vector<std::wstring> FolderNames(const std::wstring& folder, bool folders, bool* readable);
+// Reads the source files of folder into found, for library, converted into
+// what ORCA takes. A file that cannot be read or converted is refused with
+// its reason, printed and counted; the others go on.
+void ReadFolder(const std::wstring& folder, const std::string& prefix, const std::string& library,
+                const std::string& comment, std::vector<Found>* found, Tally* tally);
+
+// ---- Exports (library.cpp) ----
+
+// Exports an entry's source into text. The buffer is sized from the source
+// size ORCA_LibraryEntryInformation reports (plus one byte for the NUL) unless
+// start is not 0; while ORCA says it is too small it doubles when grow is
+// set. A text shorter than the reported size is a failure. Prints every call;
+// on a failure sets problem. comment receives the entry's comment.
+bool ExportEntry(Probe* probe, const std::string& library, const std::string& name, const std::string& type,
+                 int32_t start, bool grow, std::string* text, std::string* comment, std::string* problem);
 
 #endif

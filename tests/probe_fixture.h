@@ -1,11 +1,14 @@
-// Running tarnwick-probe as a developer runs it, for the tests of the probe:
-// a child process whose output and exit status the test captures, in a
-// scratch folder holding a copy of the ORCA stand-in's sample libraries.
-#ifndef TESTS_PROBE_RUN_H
-#define TESTS_PROBE_RUN_H
+// Running tarnwick-probe as a developer does: a child process whose output
+// and exit status a test captures, in a scratch folder that holds a copy of
+// the ORCA stand-in's sample libraries. The probe never scripts the stand-in,
+// so the sample store answers, and what one run changes the next run sees.
+#ifndef TESTS_PROBE_FIXTURE_H
+#define TESTS_PROBE_FIXTURE_H
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
+#include <time.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -72,8 +75,17 @@ inline ProbeRun RunProbe(const std::string& folder, const std::vector<std::strin
   return run;
 }
 
+// The directory time-stamp form of a sample stamp, in this process's zone.
+inline std::string Stamp(time_t stamp) {
+  struct tm local = *localtime(&stamp);
+  char text[32];
+  snprintf(text, sizeof(text), "%d/%d/%d %d:%d:%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+           local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
 // Each test works in a folder of its own that holds a copy of the sample.
-class ProbeFolder : public ::testing::Test {
+class ProbeTest : public ::testing::Test {
  public:
   std::string folder;
 
@@ -81,6 +93,7 @@ class ProbeFolder : public ::testing::Test {
     char temporary[MAX_PATH];
     GetTempPathA(sizeof(temporary), temporary);
     folder = std::string(temporary) + "tarnwick-probe-test-" + std::to_string(GetCurrentProcessId());
+    RemoveTree(folder);  // what an earlier process of the same id may have left
     CreateDirectoryA(folder.c_str(), nullptr);
     for (const char* name : {"demo.pbl", "base.pbl", "work.pbl", "w_about.srw"}) {
       std::string from = ProgramFolder() + "\\sample\\" + name;
@@ -90,22 +103,25 @@ class ProbeFolder : public ::testing::Test {
 
   void TearDown() override { RemoveTree(folder); }
 
-  static void RemoveTree(const std::string& tree) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((tree + "\\*").c_str(), &found);
+  // Wide, so a file whose name has no ANSI form goes too.
+  static void RemoveTree(const std::wstring& tree) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((tree + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(tree + "\\" + name);
+          RemoveTree(tree + L"\\" + name);
         else
-          DeleteFileA((tree + "\\" + name).c_str());
-      } while (FindNextFileA(search, &found));
+          DeleteFileW((tree + L"\\" + name).c_str());
+      } while (FindNextFileW(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(tree.c_str());
+    RemoveDirectoryW(tree.c_str());
   }
+  // The temporary folder's name is ASCII.
+  static void RemoveTree(const std::string& tree) { RemoveTree(std::wstring(tree.begin(), tree.end())); }
 
   // The names in a folder below the test's folder ("" for the folder itself).
   std::vector<std::string> Names(const std::string& below) const {
@@ -144,5 +160,26 @@ class ProbeFolder : public ::testing::Test {
     fclose(file);
   }
 };
+
+// The received directory text's entries as "type TAB name TAB size TAB
+// comment", sorted.
+inline std::vector<std::string> ListedEntries(const ProbeRun& listing) {
+  std::vector<std::string> entries;
+  size_t at = listing.output.find("text received, ");
+  if (at == std::string::npos) return entries;
+  at = listing.output.find('\n', at) + 1;
+  while (at < listing.output.size()) {
+    size_t end = listing.output.find("\r\n", at);
+    if (end == std::string::npos) break;
+    std::string line = listing.output.substr(at, end - at);
+    size_t name = line.find('\t');
+    size_t stamp = line.find('\t', name + 1);
+    size_t size = line.find('\t', stamp + 1);
+    entries.push_back(line.substr(0, stamp) + line.substr(size));
+    at = end + 2;
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
 
 #endif
