@@ -445,8 +445,11 @@ class BootstrapTest : public ScriptTest {
 // Three libraries whose sources are named and listed so that every
 // descendant comes before its ancestor, and a file that is no source.
 void WriteThreeLibraries(BootstrapTest* test) {
+  // The application calls a function of another library: alone in the first
+  // session it cannot compile, and a regenerate pass mends it.
   test->Source("src\\app.pbl.src\\app.sra",
-               "global type app from application\r\nend type\r\n\r\nevent open;open(w_a_main)\r\nend event\r\n");
+               "global type app from application\r\nend type\r\n\r\nevent open;f_log(\"start\")\r\nopen(w_a_main)\r\n"
+               "end event\r\n");
   test->Source("src\\app.pbl.src\\w_a_main.srw",
                "global type w_a_main from w_b_sheet\r\nend type\r\nevent open;f_log(\"opened\")\r\nend event\r\n");
   test->Source("src\\ui.pbl.src\\w_b_sheet.srw", "global type w_b_sheet from w_c_frame\r\nend type\r\n");
@@ -481,7 +484,8 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
                             "ORCA_LibraryCreate(\"core.pbl\", \"\") = 0, lastResult 0\n"
                             "ORCA_SessionSetLibraryList({\"app.pbl\"}, 1) = 0, lastResult 0\n"
                             "ORCA_SessionSetCurrentAppl(\"\", \"\") = 0, lastResult 0\n"
-                            "ORCA_CompileEntryImport(\"app.pbl\", \"app\", \"Application\", \"\", <"),
+                            "ORCA_CompileEntryImport(\"app.pbl\", \"app\", \"Application\", \"\", <100 bytes of "
+                            "src\\app.pbl.src\\app.sra>, 100) = "),
             std::string::npos)
       << run.output;
   // The second: the whole list, the application, one list with ancestors first.
@@ -491,7 +495,12 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
                             "w_a_main) = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("\nbootstrap: imported 6 entries into 3 libraries, regenerated 0 in 0 passes, 0 failed\n"),
+  EXPECT_NE(run.output.find("\tS0101\tUndefined function f_log.\t12\t4\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("regenerate pass 1: 1 entry\n"
+                            "ORCA_CompileEntryRegenerate(\"app.pbl\", \"app\", \"Application\") = 0, lastResult 0\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nbootstrap: imported 6 entries into 3 libraries, regenerated 1 in 1 pass, 0 failed\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("ORCA_ExecutableCreate(\"app.exe\", \"\", \"\", {0, 1, 1}, 3, 0) = 0, lastResult 0\n"),
@@ -512,7 +521,7 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
   Json json = JsonFile("nightly.json");
   EXPECT_EQ(json["exitCode"].number, 0);
   EXPECT_EQ(json["imported"].number, 6);
-  EXPECT_EQ(json["regenerated"].number, 0);
+  EXPECT_EQ(json["regenerated"].number, 1);
   EXPECT_EQ(json["failed"].number, 0);
   ASSERT_EQ(json["commands"].items.size(), 4u);
   for (const Json& command : json["commands"].items) EXPECT_TRUE(command["ok"].boolean) << command["command"].text;
@@ -544,6 +553,8 @@ TEST_F(BootstrapTest, AnEntryThatNeverCompilesIsNamedWithTheCompilersMessages) {
   EXPECT_NE(run.output.find("\nbootstrap: imported 3 entries into 1 library, regenerated 1 in 1 pass, 1 failed\n"),
             std::string::npos)
       << run.output;
+  EXPECT_EQ(Entries("one.pbl"), "Application\tone\nFunction\tf_ok\nWindow\tw_bad\n")
+      << "ORCA keeps an entry with its errors, and the others";
 
   Json json = JsonFile("bad.json");
   EXPECT_EQ(json["exitCode"].number, 1);
@@ -624,9 +635,7 @@ TEST_F(BootstrapTest, TheReadmesNightlyBuildWorksAsWritten) {
   ASSERT_EQ(script.rfind("# nightly.txt", 0), 0u) << script;
   Write("nightly.txt", script);
 
-  ASSERT_TRUE(CreateDirectoryA(Path("src").c_str(), nullptr));
-  ASSERT_EQ(Probe({"export-all", "demo.pbl", "src\\demo.pbl.src"}).exitCode, 0u);
-  ASSERT_EQ(Probe({"export-all", "base.pbl", "src\\base.pbl.src"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"--libs", "demo.pbl;base.pbl", "export-all", "src"}).exitCode, 0u);
   ProbeRun run = Probe({"--quiet", "--json", "nightly.json", "run", "nightly.txt"});
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("nightly build done\n"), std::string::npos) << run.output;
