@@ -26,6 +26,7 @@ bool IsGlobalFunctionName(const std::string& name) { return name.size() > 2 && _
 
 // PowerBuilder's own classes: the object types, the visual controls and the
 // system's nonvisual classes an application's objects inherit from.
+// clang-format off
 const char* const kSystemClasses[] = {
     "application", "datawindow", "function_object", "menu", "nonvisualobject", "structure", "userobject",
     "window", "checkbox", "commandbutton", "datawindowchild", "dropdownlistbox", "dropdownpicturelistbox",
@@ -36,6 +37,7 @@ const char* const kSystemClasses[] = {
     "dynamicstagingarea", "error", "mailsession", "message", "oleobject", "olestorage", "olestream", "pipeline",
     "timing", "transaction", "transport",
 };
+// clang-format on
 
 }  // namespace
 
@@ -151,8 +153,7 @@ bool IsSystemClass(const std::string& name) {
   return false;
 }
 
-std::string UnknownAncestor(const std::string& source, const std::vector<std::string>& known, int* line,
-                            int* column) {
+std::string UnknownAncestor(const std::string& source, const std::vector<std::string>& known, int* line, int* column) {
   std::string ancestor = AncestorOf(source);
   if (ancestor.empty() || IsSystemClass(ancestor) || Known(known, ancestor)) return std::string();
   *line = 0;

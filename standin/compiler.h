@@ -60,7 +60,6 @@ bool IsSystemClass(const std::string& name);
 // The source's ancestor when it is neither one of PowerBuilder's own classes
 // nor one of known; an empty text otherwise. line and column receive where
 // the ancestor is named.
-std::string UnknownAncestor(const std::string& source, const std::vector<std::string>& known, int* line,
-                            int* column);
+std::string UnknownAncestor(const std::string& source, const std::vector<std::string>& known, int* line, int* column);
 
 #endif

@@ -174,8 +174,7 @@ void ReportCompileErrors(const std::string& entry, int32_t type, const char* lib
   callback(&record, userData);
   if (!findings.ancestor.empty()) {
     std::string text = "The ancestor " + findings.ancestor + " of " + entry + " is not defined.";
-    HostCompileError error = {1, SAMPLE_UNKNOWN_ANCESTOR, text.c_str(), findings.ancestorColumn,
-                              findings.ancestorLine};
+    HostCompileError error = {1, SAMPLE_UNKNOWN_ANCESTOR, text.c_str(), findings.ancestorColumn, findings.ancestorLine};
     callback(&error, userData);
   }
   for (const Identifier& use : findings.undefined) {

@@ -59,7 +59,10 @@ struct JsonReader {
     *value = 0;
     for (int i = 0; i < 4; ++i) {
       char c = s[at++];
-      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      int digit = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : -1;
       if (digit < 0) return false;
       *value = *value * 16 + static_cast<unsigned>(digit);
     }
@@ -270,7 +273,10 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
       "ORCA_LibraryDelete(\"fresh lib.pbl\") = 0",
   };
   for (const char* call : calls) EXPECT_NE(run.output.find(call), std::string::npos) << call << "\n" << run.output;
-  EXPECT_NE(run.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92"), std::string::npos)
+  EXPECT_NE(run.output.find("m_main\xE2\x86\x92"
+                            "demo.pbl\xE2\x86\x92"
+                            "bob\xE2\x86\x92"),
+            std::string::npos)
       << "--visible applies to its line";
   EXPECT_EQ(ReadBack("back.srf"), "$PBExportHeader$f_twice.srf\r\n$PBExportComments$Doubles\r\n" + std::string(kTwice));
   EXPECT_EQ(ReadBack("demo.exe").rfind("ORCA stand-in executable\r\n", 0), 0u);
@@ -330,7 +336,8 @@ TEST_F(ScriptTest, EveryMistakeOfAScriptIsReportedBeforeTheSessionOpens) {
       {"directory $(PROBE_TEST_NEVER_SET)", "$(PROBE_TEST_NEVER_SET) is not set"},
       {"echo $(unclosed", "$( without its )"},
       {"comment \"demo.pbl", "a quote is not closed"},
-      {"--libs demo.pbl directory demo.pbl", "in a script, set libs and set app set the library list and the application"},
+      {"--libs demo.pbl directory demo.pbl",
+       "in a script, set libs and set app set the library list and the application"},
       {"--quiet directory demo.pbl", "--help, --quiet, --json and --keep-going belong on the command line of run"},
       {"--size 0 export demo.pbl w_main Window", "--size takes a number of bytes from 1 to 67108864"},
       {"set libs", "set takes libs A.pbl;B.pbl, app LIB:NAME or NAME = VALUE"},
@@ -539,8 +546,7 @@ TEST_F(BootstrapTest, AnEntryThatNeverCompilesIsNamedWithTheCompilersMessages) {
   Source("flat\\w_bad.srw", "global type w_bad from window\r\nend type\r\nevent open;f_missing()\r\nend event\r\n");
   ProbeRun run = Probe({"--json", "bad.json", "bootstrap", "flat", "--app", "one.pbl:one", "--libs", "one.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_NE(run.output.find("ORCA_CompileEntryImportList(2 entries: f_ok, w_bad) = "), std::string::npos)
-      << run.output;
+  EXPECT_NE(run.output.find("ORCA_CompileEntryImportList(2 entries: f_ok, w_bad) = "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("regenerate pass 1: 1 entry\nORCA_CompileEntryRegenerate(\"one.pbl\", \"w_bad\", "
                             "\"Window\") = "),
             std::string::npos)
@@ -600,8 +606,7 @@ TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingCh
   Source("src\\core.pbl.src\\w_nul.srw", std::string("global type w_nul from window\r\n") + '\0' + "end type\r\n");
   ProbeRun run = Probe({"bootstrap", "src", "--app", "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl;gone.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_NE(run.output.find("bootstrap: no folder src\\gone.pbl.src for gone.pbl\n"), std::string::npos)
-      << run.output;
+  EXPECT_NE(run.output.find("bootstrap: no folder src\\gone.pbl.src for gone.pbl\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("FAILED src\\core.pbl.src\\w_nul.srw: it holds a NUL byte at offset 31\n"),
             std::string::npos)
       << run.output;

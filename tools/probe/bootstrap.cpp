@@ -34,15 +34,15 @@ bool SameName(const std::string& a, const std::string& b) { return _stricmp(a.c_
 
 // One source file of the application.
 struct Source {
-  size_t library;  // its library's place in the list
+  size_t library = 0;  // its library's place in the list
   std::string file;
   std::string entry;
-  const char* type;
-  int rank;
+  const char* type = nullptr;
+  int rank = 0;
   std::string text;  // what ORCA receives: the source without the painter's header lines
   std::string comment;
-  std::string ancestor;  // from "global type NAME from ANCESTOR"; empty when there is none
-  int ancestorIndex;     // the source of the ancestor, or -1 when it is not one of the sources
+  std::string ancestor;    // from "global type NAME from ANCESTOR"; empty when there is none
+  int ancestorIndex = -1;  // the source of the ancestor, or -1 when it is not one of the sources
 };
 
 // The ancestor in the first line "global type NAME from ANCESTOR".
@@ -67,8 +67,8 @@ std::string AncestorOf(const std::string& text) {
 // The sources of one library: FOLDER\<library>.src\, or FOLDER itself for
 // a one-library application without that subfolder, read and converted as
 // the import reads them.
-bool ReadLibrarySources(Probe* probe, const std::string& folder, const std::string& library, size_t index,
-                        bool flat, std::vector<Source>* sources) {
+bool ReadLibrarySources(Probe* probe, const std::string& folder, const std::string& library, size_t index, bool flat,
+                        std::vector<Source>* sources) {
   std::string where = folder + "\\" + BaseName(library) + ".src";
   DWORD attributes = GetFileAttributesA(where.c_str());
   bool found = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -82,8 +82,15 @@ bool ReadLibrarySources(Probe* probe, const std::string& folder, const std::stri
   Tally tally;
   ReadFolder(WideOfAnsi(where), where + "\\", library, probe->options->comment, &files, &tally);
   for (const Found& file : files) {
-    Source source = {index,       file.shown,          file.entry, file.type, TypeRank(file.type), file.source.text,
-                     file.source.comment, AncestorOf(file.source.text), -1};
+    Source source;
+    source.library = index;
+    source.file = file.shown;
+    source.entry = file.entry;
+    source.type = file.type;
+    source.rank = TypeRank(file.type);
+    source.text = file.source.text;
+    source.comment = file.source.comment;
+    source.ancestor = AncestorOf(file.source.text);
     sources->push_back(source);
   }
   if (tally.failed > 0) probe->failed = true;
@@ -114,8 +121,9 @@ bool Order(Probe* probe, std::vector<Source>* sources, std::vector<size_t>* orde
         continue;
       }
       const Source& b = (*sources)[static_cast<size_t>(best)];
-      if (s.rank != b.rank ? s.rank < b.rank
-                           : s.library != b.library ? s.library < b.library : _stricmp(s.entry.c_str(), b.entry.c_str()) < 0)
+      if (s.rank != b.rank         ? s.rank < b.rank
+          : s.library != b.library ? s.library < b.library
+                                   : _stricmp(s.entry.c_str(), b.entry.c_str()) < 0)
         best = static_cast<int>(i);
     }
     if (best < 0) break;
@@ -170,14 +178,14 @@ void FetchMessages(Probe* probe, int32_t n, const std::vector<std::string>& name
 
 // Regenerates one entry; true when it compiled. Its messages replace the
 // entry's earlier ones where it sent any; reason receives ORCA's text.
-bool Regenerate(Probe* probe, const std::string& library, const Source& source,
-                std::vector<CompilerMessage>* messages, std::string* reason) {
+bool Regenerate(Probe* probe, const std::string& library, const Source& source, std::vector<CompilerMessage>* messages,
+                std::string* reason) {
   int32_t n = 0;
   if (!Call(probe, "ORCA_CompileEntryRegenerate", &n, library.c_str(), source.entry.c_str(), source.type)) return false;
-  bool ok = Report(probe,
-                   "ORCA_CompileEntryRegenerate(" + Quoted(library) + ", " + Quoted(source.entry) + ", " +
-                       Quoted(source.type) + ")",
-                   n);
+  bool ok = Report(
+      probe,
+      "ORCA_CompileEntryRegenerate(" + Quoted(library) + ", " + Quoted(source.entry) + ", " + Quoted(source.type) + ")",
+      n);
   *reason = ok || probe->outcome->calls.empty() ? std::string() : probe->outcome->calls.back().text;
   std::vector<CompilerMessage> sent;
   FetchMessages(probe, n, {source.entry}, &sent);
@@ -246,8 +254,8 @@ void RunBootstrap(Probe* probe, const Words& w) {
   for (size_t i = 0; i < sources.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (SameName(sources[i].entry, sources[j].entry) && strcmp(sources[i].type, sources[j].type) == 0) {
-        Problem(probe, "bootstrap: " + sources[i].file + " and " + sources[j].file + " are both " +
-                           sources[i].entry + " (" + sources[i].type + ")");
+        Problem(probe, "bootstrap: " + sources[i].file + " and " + sources[j].file + " are both " + sources[i].entry +
+                           " (" + sources[i].type + ")");
         good = false;
       }
     }
@@ -333,9 +341,8 @@ void RunBootstrap(Probe* probe, const Words& w) {
       return;
     std::string shown;
     for (size_t i : order) shown += (shown.empty() ? "" : ", ") + sources[i].entry;
-    listCompiled = Report(probe, Format("ORCA_CompileEntryImportList(%ld entries: %s)", static_cast<long>(count),
-                                        shown.c_str()),
-                          n);
+    listCompiled = Report(
+        probe, Format("ORCA_CompileEntryImportList(%ld entries: %s)", static_cast<long>(count), shown.c_str()), n);
     FetchMessages(probe, n, entries, &messages);
   }
 

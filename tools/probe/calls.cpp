@@ -11,9 +11,7 @@ namespace {
 std::string* held = nullptr;  // where Print writes while a quiet run holds a command's output
 
 // The call log of the command being run, or of the session outside commands.
-std::vector<CallRecord>* Calls(Probe* probe) {
-  return probe->outcome ? &probe->outcome->calls : &probe->sessionCalls;
-}
+std::vector<CallRecord>* Calls(Probe* probe) { return probe->outcome ? &probe->outcome->calls : &probe->sessionCalls; }
 
 }  // namespace
 

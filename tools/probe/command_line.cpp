@@ -144,9 +144,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
       options->noBackup = true;
       continue;
     }
-    bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" ||
-                      arg == "--options" || arg == "--flag" || arg == "--types" || arg == "--since" ||
-                      arg == "--comment" || arg == "--json";
+    bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" || arg == "--options" ||
+                      arg == "--flag" || arg == "--types" || arg == "--since" || arg == "--comment" || arg == "--json";
     if (!takesValue) {
       *problem = "unknown option " + arg;
       return false;
@@ -321,11 +320,12 @@ bool SetLibraryList(Probe* probe, const std::vector<std::string>& libraries) {
     }
     names.push_back(nullptr);
     int32_t result = 0;
-    bool set = Call(probe, "ORCA_SessionSetLibraryList", &result, names.data(), static_cast<int32_t>(libraries.size())) &&
-               Report(probe,
-                      Format("ORCA_SessionSetLibraryList({%s}, %lu)", shown.c_str(),
-                             static_cast<unsigned long>(libraries.size())),
-                      result);
+    bool set =
+        Call(probe, "ORCA_SessionSetLibraryList", &result, names.data(), static_cast<int32_t>(libraries.size())) &&
+        Report(probe,
+               Format("ORCA_SessionSetLibraryList({%s}, %lu)", shown.c_str(),
+                      static_cast<unsigned long>(libraries.size())),
+               result);
     if (set) {
       probe->librariesSet = true;
       probe->libraries = libraries;
@@ -377,7 +377,8 @@ int Usage(const std::string& problem, const Options& options) {
     RunRecord record;
     record.exitCode = EXIT_USAGE;
     record.problems.push_back(problem);
-    if (!WriteJson(options.jsonFile, record)) fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
+    if (!WriteJson(options.jsonFile, record))
+      fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
   }
   return EXIT_USAGE;
 }
@@ -403,8 +404,7 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
   probe.bridge = LoadLibraryA("tarnwick.dll");
   if (!probe.bridge) {
     outcome.ok = false;
-    outcome.problem =
-        Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError()));
+    outcome.problem = Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError()));
     Print(outcome.problem);
     probe.failed = true;
   } else {
@@ -461,8 +461,8 @@ int main(int argc, char** argv) {
   if (!CheckCommand(options, *command, options.libraries, &problem)) return Usage(problem, options);
   if (!command->run) {
     if (options.hasLibraries || options.hasApplication || options.visible || options.hasSize || options.hasFlags ||
-        options.hasTypes || options.hasSince || !options.comment.empty() || options.buildOptions ||
-        options.checkFlag || options.noBackup)
+        options.hasTypes || options.hasSince || !options.comment.empty() || options.buildOptions || options.checkFlag ||
+        options.noBackup)
       return Usage("run takes only --quiet, --json and --keep-going; the script sets the rest", options);
     return RunScript(options, options.words[1]);
   }

@@ -58,8 +58,8 @@ std::string Messages(const std::vector<CompilerMessage>& messages, const std::st
   std::string out = "[";
   for (size_t i = 0; i < messages.size(); ++i) {
     const CompilerMessage& m = messages[i];
-    out += (i ? ",\n" : "\n") + indent + "  {\"entry\": " + JsonString(m.entry) + ", \"level\": " +
-           Number(m.level) + ", \"number\": " + JsonString(m.number) + ", \"text\": " + JsonString(m.text) +
+    out += (i ? ",\n" : "\n") + indent + "  {\"entry\": " + JsonString(m.entry) + ", \"level\": " + Number(m.level) +
+           ", \"number\": " + JsonString(m.number) + ", \"text\": " + JsonString(m.text) +
            ", \"column\": " + Number(m.column) + ", \"line\": " + Number(m.line) + "}";
   }
   return out + "\n" + indent + "]";

@@ -103,8 +103,8 @@ struct Probe {
   std::vector<std::string> libraries;
   std::string applicationLibrary;
   std::string applicationName;
-  Outcome* outcome;                     // the command being run, or null
-  std::vector<CallRecord> sessionCalls; // calls outside any command
+  Outcome* outcome;                      // the command being run, or null
+  std::vector<CallRecord> sessionCalls;  // calls outside any command
 };
 
 // The command and its arguments.

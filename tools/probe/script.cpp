@@ -56,8 +56,7 @@ bool StartsWithWord(const std::string& text, const char* word, std::string* rest
 
 // Replaces $(NAME) by the script's variable or, failing that, the environment
 // variable of that name, and $$ by $; a name set nowhere is a mistake.
-bool Expand(const std::string& text, const std::vector<Variable>& variables, std::string* out,
-            std::string* problem) {
+bool Expand(const std::string& text, const std::vector<Variable>& variables, std::string* out, std::string* problem) {
   out->clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '$' || i + 1 >= text.size() || (text[i + 1] != '$' && text[i + 1] != '(')) {
@@ -154,8 +153,8 @@ bool Tokenize(const std::string& text, Words* words, std::string* problem) {
 
 // Reads one line into step; false with problem for a mistake, true with
 // *empty for a blank line, a comment or a variable set.
-bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vector<std::string>* libraries,
-              Step* step, bool* empty, std::string* problem) {
+bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vector<std::string>* libraries, Step* step,
+              bool* empty, std::string* problem) {
   *empty = true;
   std::string line = Trimmed(raw);
   if (line.empty() || line[0] == '#') return true;
@@ -273,7 +272,8 @@ bool ReadScript(const std::string& path, std::vector<Step>* steps, std::vector<s
 std::string FailureText(const Outcome& outcome) {
   for (size_t i = outcome.calls.size(); i-- > 0;) {
     const CallRecord& call = outcome.calls[i];
-    if (call.lastResult != 0) return Format("lastResult %ld: %s", static_cast<long>(call.lastResult), call.text.c_str());
+    if (call.lastResult != 0)
+      return Format("lastResult %ld: %s", static_cast<long>(call.lastResult), call.text.c_str());
   }
   if (!outcome.problem.empty()) return outcome.problem;
   return outcome.summary;
