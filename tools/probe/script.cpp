@@ -355,7 +355,6 @@ int RunScript(const Options& options, const std::string& script) {
   probe.bridge = LoadLibraryA("tarnwick.dll");
   if (!probe.bridge) {
     Print(Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError())));
-    failed = 1;
   } else {
     memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
     probe.session.errorText = probe.errorText;
@@ -385,7 +384,7 @@ int RunScript(const Options& options, const std::string& script) {
   std::string summary = Format("script %s: %d of %lu commands run, %d succeeded, %d failed", script.c_str(), run,
                                static_cast<unsigned long>(commands), succeeded, failed);
   Print(summary);
-  record.exitCode = failed > 0 ? EXIT_FAILED : EXIT_OK;
+  record.exitCode = failed > 0 || !probe.bridge ? EXIT_FAILED : EXIT_OK;
   record.sessionCalls = probe.sessionCalls;
   if (options.hasJson && !WriteJson(options.jsonFile, record)) {
     Print("cannot write " + options.jsonFile);
