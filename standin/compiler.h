@@ -22,6 +22,10 @@
 // painter's header line.
 #define SAMPLE_HEADER_LINE "S0110"
 
+// The levels of the compiler's messages: the context lines that name the
+// object and the script, and the errors that follow them.
+enum { COMPILE_CONTEXT_LEVEL = 0, COMPILE_ERROR_LEVEL = 4 };
+
 // One identifier of a source, outside comments and string literals.
 struct Identifier {
   std::string name;
@@ -36,12 +40,16 @@ struct Identifier {
 // (letters, digits, _ # $ % -).
 std::vector<Identifier> Identifiers(const std::string& source);
 
-// The Function entries of libraries.
-std::vector<std::string> FunctionNames(const std::vector<NamedLibrary>& libraries);
+// The names of the Function entries of libraries.
+NameSet FunctionNames(const std::vector<NamedLibrary>& libraries);
 
 // The calls of global functions in source that name none of known and none
 // that the source declares.
-std::vector<Identifier> UndefinedCalls(const std::string& source, std::vector<std::string> known);
+std::vector<Identifier> UndefinedCalls(const std::string& source, const NameSet& known);
+
+// The name of the script that holds the 1-based line of source: an event's,
+// a function's or an "on" block's name; empty outside every script.
+std::string ScriptNameAt(const std::string& source, int line);
 
 // The undefined calls of every entry of libraries, against the functions of
 // all of them, as link messages.
@@ -60,6 +68,6 @@ bool IsSystemClass(const std::string& name);
 // The source's ancestor when it is neither one of PowerBuilder's own classes
 // nor one of known; an empty text otherwise. line and column receive where
 // the ancestor is named.
-std::string UnknownAncestor(const std::string& source, const std::vector<std::string>& known, int* line, int* column);
+std::string UnknownAncestor(const std::string& source, const NameSet& known, int* line, int* column);
 
 #endif

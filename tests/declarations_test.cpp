@@ -78,8 +78,21 @@ const std::vector<HostFunction>& HostFunctions() {
       {"fenwold.dll", "of_GetLineAt", {kText, kNumberOut, kNumberOut, kNumberOut}},
       {"fenwold.dll", "of_IsValidIdChar", {kNumber}},
       {"fenwold.dll", "of_LastPos", {kText, kText, kNumberOut}},
+      {"fenwold.dll", "of_GetIdentifierW", {kText, kNumberOut, kNumberOut}},
+      {"fenwold.dll", "of_GetLineAtW", {kText, kNumberOut, kNumberOut, kNumberOut}},
+      {"fenwold.dll", "of_IsValidIdCharW", {kNumber}},
+      {"fenwold.dll", "of_LastPosW", {kText, kText, kNumberOut}},
   };
   return functions;
+}
+
+// fenwold's W functions read PowerBuilder's own UTF-16 strings: only 10 and
+// later holds its strings so, and must declare them without ";ansi" (with it,
+// the DLL would read the ANSI bytes as UTF-16). PowerBuilder 7 to 9 does not
+// declare them.
+bool TakesUtf16(const std::string& name) {
+  return name == "of_GetIdentifierW" || name == "of_GetLineAtW" || name == "of_IsValidIdCharW" ||
+         name == "of_LastPosW";
 }
 
 const HostFunction* FindHostFunction(const std::string& name) {
@@ -411,7 +424,8 @@ TEST(DeclarationsTest, EveryFlavourDeclaresEveryHostFunctionOnce) {
     }
     for (const HostFunction& function : HostFunctions()) {
       int count = seen[Lower(function.name)];
-      EXPECT_EQ(count, 1) << function.name << " is declared " << count << " times";
+      int expected = TakesUtf16(function.name) && !set.flavour->unicode ? 0 : 1;
+      EXPECT_EQ(count, expected) << function.name << " is declared " << count << " times";
     }
   }
 }
@@ -477,10 +491,11 @@ TEST(DeclarationsTest, ReferenceExactlyWhereTheDllWritesThroughAnAddress) {
   }
 }
 
-TEST(DeclarationsTest, UnicodeFlavourConvertsEveryStringToAnsi) {
+TEST(DeclarationsTest, UnicodeFlavourConvertsEveryStringToAnsiExceptForTheWFunctions) {
   for (const DeclarationSet& set : AllDeclarations()) {
     for (const Declaration& declaration : set.declarations) {
-      std::string expected = declaration.name + (set.flavour->unicode ? ";ansi" : "");
+      bool ansi = set.flavour->unicode && !TakesUtf16(declaration.ExportName());
+      std::string expected = declaration.name + (ansi ? ";ansi" : "");
       EXPECT_TRUE(declaration.hasAlias) << declaration.where << ": ALIAS FOR \"" << expected << "\" is missing";
       EXPECT_EQ(declaration.alias, expected) << declaration.where;
     }

@@ -55,7 +55,7 @@ TEST_F(ProbeTest, ListsTheSampleLibraryExactlyAsTheHostReceivesIt) {
       "ORCA_SessionOpen() = 0x5E55104E, lastResult 0\n"
       "ORCA_SessionSetLibraryList({\"demo.pbl\", \"base.pbl\"}, 2) = 0, lastResult 0\n"
       "ORCA_SessionSetCurrentAppl(\"demo.pbl\", \"demo\") = 0, lastResult 0\n"
-      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 256) = " + n + ", lastResult 0\n"
+      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = " + n + ", lastResult 0\n"
       "  comment: Demo application\n"
       "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"
       "ORCA_SessionClose() = 1, lastResult 0\n"
@@ -72,10 +72,10 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
   };
   const Case cases[] = {
       {{"directory", "nosuch.pbl"},
-       "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 256) = 0, lastResult -4\n"
+       "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 255) = 0, lastResult -4\n"
        "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"},
       // The bridge passes a type name it does not know on as 99.
-      {{"hierarchy", "demo.pbl", "w_main", "window"},
+      {{"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "hierarchy", "demo.pbl", "w_main", "window"},
        "ORCA_ObjectQueryHierarchy(\"demo.pbl\", \"w_main\", \"window\") = 0, lastResult -1\n"
        "  ORCA_SessionGetError = 0: The entry type 99 is not known.\n"},
       // A library list that ORCA refuses stops the run before the command.
@@ -94,12 +94,13 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
 
 // As ORCA does, the stand-in keeps an entry that does not compile.
 TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
-  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "w_about", "Window", "w_about.srw",
-                        "About box"});
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import", "demo.pbl", "w_about",
+                        "Window", "w_about.srw", "About box"});
   EXPECT_EQ(run.exitCode, 1u);
   std::string messages =
-      "0\t\tw_about (Window) in demo.pbl\t0\t0\r\n"
-      "1\tS0101\tUndefined function f_version.\t14\t15\r\n";  // the file's header lines never reach ORCA
+      "0\t\tObject: w_about\t0\t0\r\n"
+      "0\t\topen\t0\t0\r\n"
+      "4\tS0101\tUndefined function f_version.\t14\t15\r\n";  // the file's header lines never reach ORCA
   std::string n = std::to_string(messages.size());
   EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <299 bytes "
                             "of w_about.srw>, 299) = " + n + ", lastResult -11\n"
@@ -126,7 +127,8 @@ TEST_F(ProbeTest, ALibraryCreatedAndFilledInOneRunIsThereInTheNext) {
       "end function\r\n";
   Write("f_twice.srf", "$PBExportHeader$f_twice.srf\r\n" + body);
   EXPECT_EQ(Probe({"create-lib", "fresh.pbl", "Made by a test"}).exitCode, 0u);
-  ProbeRun import = Probe({"import", "fresh.pbl", "f_twice", "Function", "f_twice.srf", "Doubles"});
+  ProbeRun import = Probe({"--libs", "fresh.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "fresh.pbl", "f_twice",
+                            "Function", "f_twice.srf", "Doubles"});
   EXPECT_EQ(import.exitCode, 0u) << import.output;
 
   ProbeRun listing = Probe({"directory", "fresh.pbl"});
@@ -169,10 +171,18 @@ TEST_F(ProbeTest, ATooSmallExportBufferIsADistinctFailure) {
       << sized.output;
   EXPECT_NE(sized.output.find("text received, " + std::to_string(size) + " bytes:\n"), std::string::npos)
       << sized.output;
+
+  // A buffer the source fills exactly: it comes without a terminator, and the
+  // string's own ends it.
+  ProbeRun exact = Probe({"--size", std::to_string(size), "export", "demo.pbl", "f_greeting", "Function"});
+  EXPECT_EQ(exact.exitCode, 0u) << exact.output;
+  EXPECT_NE(exact.output.find("text received, " + std::to_string(size) + " bytes:\n"), std::string::npos)
+      << exact.output;
 }
 
 TEST_F(ProbeTest, QueriesAnswerFromTheSampleSources) {
-  ProbeRun hierarchy = Probe({"--libs", "demo.pbl;base.pbl", "hierarchy", "demo.pbl", "w_main", "Window"});
+  ProbeRun hierarchy =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "hierarchy", "demo.pbl", "w_main", "Window"});
   EXPECT_EQ(hierarchy.exitCode, 0u);
   EXPECT_NE(hierarchy.output.find("text received, 16 bytes:\nw_base\r\nwindow\r\n"), std::string::npos)
       << hierarchy.output;
@@ -181,11 +191,13 @@ TEST_F(ProbeTest, QueriesAnswerFromTheSampleSources) {
       "base.pbl\tw_base\tWindow\tSimple\r\n"
       "demo.pbl\tm_main\tMenu\tSimple\r\n"
       "demo.pbl\tf_greeting\tFunction\tSimple\r\n";
-  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "references", "demo.pbl", "w_main", "Window"});
+  ProbeRun run =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "references", "demo.pbl", "w_main", "Window"});
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_NE(run.output.find(std::to_string(references.size()) + " bytes:\n" + references), std::string::npos)
       << run.output;
-  ProbeRun opened = Probe({"references", "demo.pbl", "demo", "Application"});
+  ProbeRun opened =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "references", "demo.pbl", "demo", "Application"});
   EXPECT_NE(opened.output.find("bytes:\ndemo.pbl\tw_main\tWindow\tOpen\r\n"), std::string::npos) << opened.output;
 }
 
@@ -193,7 +205,7 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
   std::vector<std::string> build = {"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "build-exe", "demo.exe"};
   ProbeRun built = Probe(build);
   EXPECT_EQ(built.exitCode, 0u) << built.output;
-  EXPECT_NE(built.output.find("ORCA_ExecutableCreate(\"demo.exe\", \"\", \"\", {0, 0}, 2, 0) = 0, lastResult 0\n"),
+  EXPECT_NE(built.output.find("ORCA_ExecutableCreate(\"demo.exe\", null, null, {0, 0}, 2, 0) = 0, lastResult 0\n"),
             std::string::npos)
       << built.output;
   EXPECT_EQ(ReadBack("demo.exe").rfind("ORCA stand-in executable\r\n", 0), 0u);
@@ -208,35 +220,53 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
   EXPECT_NE(broken.output.find(std::to_string(message.size()) + " bytes:\n" + message), std::string::npos)
       << broken.output;
 
-  ProbeRun regenerated = Probe({"regenerate", "demo.pbl", "w_main", "Window"});
+  ProbeRun regenerated =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "regenerate", "demo.pbl", "w_main", "Window"});
   EXPECT_EQ(regenerated.exitCode, 1u);
-  EXPECT_NE(regenerated.output.find("1\tS0101\tUndefined function f_greeting.\t11\t41\r\n"), std::string::npos)
+  EXPECT_NE(regenerated.output.find("0\t\tclicked\t0\t0\r\n4\tS0101\tUndefined function f_greeting.\t11\t41\r\n"),
+            std::string::npos)
       << regenerated.output;
 }
 
-TEST_F(ProbeTest, CheckOutAndCheckInMoveTheMarksBetweenLibraries) {
-  ProbeRun listed = Probe({"checkouts", "demo.pbl"});
-  EXPECT_EQ(listed.exitCode, 0u);
-  std::string line = "f_greeting\twork.pbl\talice\tSource\r\n";
-  EXPECT_NE(listed.output.find("text received, " + std::to_string(line.size()) + " bytes:\n" + line),
-            std::string::npos)
-      << listed.output;
+// The sample: alice has f_greeting checked out of the master demo.pbl into
+// the work library work.pbl. Both commands take the master first.
+TEST_F(ProbeTest, CheckOutAndCheckInTakeTheMasterFirstAndMoveTheMarks) {
+  std::string master = "f_greeting\twork.pbl\talice\tDestination\r\n";
+  EXPECT_NE(Probe({"checkouts", "demo.pbl"}).output.find("bytes:\n" + master), std::string::npos);
+  std::string copy = "f_greeting\tdemo.pbl\talice\tSource\r\n";
+  EXPECT_NE(Probe({"checkouts", "work.pbl"}).output.find("bytes:\n" + copy), std::string::npos);
 
-  ProbeRun refused = Probe({"checkout", "demo.pbl", "work.pbl", "f_greeting", "Function", "bob"});
+  ProbeRun refused = Probe({"checkout", "demo.pbl", "other.pbl", "f_greeting", "Function", "bob"});
   EXPECT_EQ(refused.exitCode, 1u);
-  EXPECT_NE(refused.output.find("is checked out already, to work.pbl by alice."), std::string::npos)
+  EXPECT_NE(refused.output.find("lastResult -18\n  ORCA_SessionGetError = 0: f_greeting is checked out already, to "
+                                "work.pbl by alice.\n"),
+            std::string::npos)
       << refused.output;
 
-  EXPECT_EQ(Probe({"checkin", "work.pbl", "demo.pbl", "f_greeting", "Function", "alice"}).exitCode, 0u);
+  // Check-in with flag 1 moves the work copy back into the master.
+  ProbeRun checkedIn = Probe({"--flag", "1", "checkin", "demo.pbl", "work.pbl", "f_greeting", "Function", "alice"});
+  EXPECT_EQ(checkedIn.exitCode, 0u) << checkedIn.output;
+  EXPECT_NE(checkedIn.output.find("ORCA_CheckInEntry(\"demo.pbl\", \"work.pbl\", \"f_greeting\", \"Function\", "
+                                  "\"alice\", 1) = 0, lastResult 0\n"),
+            std::string::npos)
+      << checkedIn.output;
   EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
   EXPECT_EQ(Probe({"directory", "work.pbl"}).output.find("f_greeting"), std::string::npos)
-      << "the working copy is gone";
+      << "the work copy is gone";
 
-  EXPECT_EQ(Probe({"checkout", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
+  // Check-out with flag 1 copies the entry; check-in with flag 0 only clears the marks.
+  EXPECT_EQ(Probe({"--flag", "1", "checkout", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
   ProbeRun working = Probe({"--visible", "checkouts", "work.pbl"});
-  EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Destination\\r\\n\n"),
+  EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Source\\r\\n\n"),
             std::string::npos)
       << working.output;
+  EXPECT_NE(Probe({"checkouts", "demo.pbl"}).output.find("bytes:\nm_main\twork.pbl\tbob\tDestination\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Probe({"checkin", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
+  EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
+  EXPECT_EQ(Probe({"checkouts", "work.pbl"}).output.find("text received"), std::string::npos);
+  EXPECT_NE(Probe({"directory", "work.pbl"}).output.find("Menu\tm_main\t"), std::string::npos)
+      << "the work copy stays";
 }
 
 
@@ -254,8 +284,8 @@ TEST_F(ProbeTest, ExportAllAndImportAllRebuildTheLibraryFromItsSources) {
   EXPECT_EQ(ReadBack("out\\w_main.srw"), ReadBack("w_main.srw")) << "the same bytes as a single export";
 
   ASSERT_EQ(Probe({"create-lib", "copy.pbl"}).exitCode, 0u);
-  // w_main's ancestor is in base.pbl, which the list must hold for it to compile.
-  ProbeRun imported = Probe({"--libs", "copy.pbl;base.pbl", "import-all", "out", "copy.pbl"});
+  ProbeRun imported =
+      Probe({"--libs", "copy.pbl;demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import-all", "out", "copy.pbl"});
   EXPECT_EQ(imported.exitCode, 0u) << imported.output;
   EXPECT_NE(imported.output.find("ORCA_CompileEntryImportList(5 entries into \"copy.pbl\") = 0, lastResult 0\n"),
             std::string::npos)
@@ -310,7 +340,10 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
   std::string source = "$PBExportHeader$f_large.srf\r\n" + body;
   Write("f_large.srf", source);
   ASSERT_EQ(Probe({"create-lib", "large.pbl"}).exitCode, 0u);
-  ASSERT_EQ(Probe({"import", "large.pbl", "f_large", "Function", "f_large.srf"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"--libs", "large.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "large.pbl", "f_large",
+                   "Function", "f_large.srf"})
+                .exitCode,
+            0u);
 
   ProbeRun sized = Probe({"export-all", "large.pbl", "sized"});
   EXPECT_EQ(sized.exitCode, 0u) << sized.output;
@@ -321,13 +354,19 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
   EXPECT_EQ(grown.exitCode, 0u) << grown.output;
   EXPECT_NE(grown.output.find("Space(64), 64) = -10, lastResult -10\n"
                               "  ORCA_SessionGetError: The buffer of 64 bytes is too small for the " +
-                              std::to_string(body.size() + 1) + " bytes of f_large.\n"
+                              std::to_string(body.size()) + " bytes of f_large.\n"
                               "  growing the buffer to 128 bytes\n"),
             std::string::npos)
       << grown.output;
   EXPECT_NE(grown.output.find("Space(524288), 524288) = 0, lastResult 0\n"), std::string::npos) << grown.output;
   EXPECT_NE(grown.output.find("\nexported 1, skipped 0, failed 0\n"), std::string::npos) << grown.output;
   EXPECT_EQ(ReadBack("grown\\f_large.srf"), source);
+
+  // A buffer the source fills exactly succeeds without a terminator: no growing.
+  ProbeRun exact = Probe({"--size", std::to_string(source.size()), "export-all", "large.pbl", "exact"});
+  EXPECT_EQ(exact.exitCode, 0u) << exact.output;
+  EXPECT_EQ(exact.output.find("growing"), std::string::npos) << exact.output;
+  EXPECT_EQ(ReadBack("exact\\f_large.srf"), source);
 }
 
 TEST_F(ProbeTest, ExportAllGrowsTheBufferOnlyOnOrcasCodeForTooSmall) {
@@ -423,22 +462,26 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWi
         "global function long f_twice (long al_value);return f_half(al_value) * 4\r\nend function\r\n");
   Write("sources\\notes.txt", "not a source\r\n");
   ASSERT_EQ(Probe({"create-lib", "new.pbl"}).exitCode, 0u);
+  Write("app.pbl", "ORCA stand-in library 1\nentry Application 1 app\n|global type app from application\nend\n");
 
-  ProbeRun run = Probe({"import-all", "sources", "new.pbl"});
+  ProbeRun run =
+      Probe({"--libs", "new.pbl;app.pbl;base.pbl", "--app", "app.pbl:app", "import-all", "sources", "new.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_NE(run.output.find("skipped notes.txt: not a source file\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(": 2 of 2 entries did not compile; they are in the library with their errors.\n"),
             std::string::npos);
-  EXPECT_NE(run.output.find("messages for f_twice (Function) in new.pbl:\n"
-                            "  0\t\tf_twice (Function) in new.pbl\t0\t0\n"
-                            "  1\tS0101\tUndefined function f_half.\t"),
+  // A heading for each "Object:" line, none for the script's context line.
+  EXPECT_NE(run.output.find("messages for f_twice:\n"
+                            "  0\t\tObject: f_twice\t0\t0\n"
+                            "  0\t\tf_twice\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_half.\t"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("messages for w_about (Window) in new.pbl:\n"
-                            "  0\t\tw_about (Window) in new.pbl\t0\t0\n"
-                            "  1\tS0102\tThe ancestor w_base of w_about is not defined.\t26\t2\n"
-                            "  1\tS0101\tUndefined function f_greeting.\t11\t14\n"
-                            "  1\tS0101\tUndefined function f_version.\t14\t15\n"),
+  EXPECT_NE(run.output.find("messages for w_about:\n"
+                            "  0\t\tObject: w_about\t0\t0\n"
+                            "  0\t\topen\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_greeting.\t11\t14\n"
+                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; they are in the library with their errors.\n"),

@@ -233,9 +233,9 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
         "copy $(lib) $(fresh) f_twice Function\r\n"
         "move $(fresh) base.pbl f_twice Function\r\n"
         "delete base.pbl f_twice Function\r\n"
-        "  checkout $(lib) work.pbl m_main Menu $(PROBE_TEST_USER)\r\n"
-        "--visible checkouts work.pbl\r\n"
-        "checkin work.pbl $(lib) m_main Menu $(PROBE_TEST_USER)\r\n"
+        "  --flag 1 checkout $(lib) work.pbl m_main Menu $(PROBE_TEST_USER)\r\n"
+        "--visible checkouts $(lib)\r\n"
+        "--flag 1 checkin $(lib) work.pbl m_main Menu $(PROBE_TEST_USER)\r\n"
         "export-all $(lib) out --types Window,Menu\r\n"
         "import-all out copy.pbl --comment \"from out\"\r\n"
         "build-pbd base.pbl\r\n"
@@ -250,8 +250,8 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
             std::string::npos);
   EXPECT_NE(run.output.find("\nbuilding demo.pbl for bob, 100$\n"), std::string::npos) << run.output;
   const char* const calls[] = {
-      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 256) = ",
-      "ORCA_LibraryCommentRetrieve(\"base.pbl\", Space(255), 256) = 0",
+      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = ",
+      "ORCA_LibraryCommentRetrieve(\"base.pbl\", Space(255), 255) = 0",
       "ORCA_LibraryCreate(\"fresh lib.pbl\", \"Made by a script\") = 0",
       "ORCA_LibraryCommentModify(\"fresh lib.pbl\", \"New \"comment\"\") = 0",
       "ORCA_CompileEntryImport(\"demo.pbl\", \"f_twice\", \"Function\", \"Doubles\", <",
@@ -263,19 +263,20 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
       "ORCA_LibraryEntryCopy(\"demo.pbl\", \"fresh lib.pbl\", \"f_twice\", \"Function\") = 0",
       "ORCA_LibraryEntryMove(\"fresh lib.pbl\", \"base.pbl\", \"f_twice\", \"Function\") = 0",
       "ORCA_LibraryEntryDelete(\"base.pbl\", \"f_twice\", \"Function\") = 0",
-      "ORCA_CheckOutEntry(\"demo.pbl\", \"work.pbl\", \"m_main\", \"Menu\", \"bob\", 0) = 0",
-      "ORCA_ListCheckOutEntries(\"work.pbl\") = ",
-      "ORCA_CheckInEntry(\"work.pbl\", \"demo.pbl\", \"m_main\", \"Menu\", \"bob\", 0) = 0",
+      "ORCA_CheckOutEntry(\"demo.pbl\", \"work.pbl\", \"m_main\", \"Menu\", \"bob\", 1) = 0",
+      "ORCA_ListCheckOutEntries(\"demo.pbl\") = ",
+      "ORCA_CheckInEntry(\"demo.pbl\", \"work.pbl\", \"m_main\", \"Menu\", \"bob\", 1) = 0",
       "\nexported 2, skipped 4, failed 0\n",
       "ORCA_CompileEntryImportList(2 entries into \"copy.pbl\") = 0",
-      "ORCA_DynamicLibraryCreate(\"base.pbl\", \"\", 0) = 0",
-      "ORCA_ExecutableCreate(\"demo.exe\", \"\", \"\", {0, 1, 0, 0}, 4, 0) = 0",
+      "ORCA_DynamicLibraryCreate(\"base.pbl\", null, 0) = 0",
+      "ORCA_ExecutableCreate(\"demo.exe\", null, null, {0, 1, 0, 0}, 4, 0) = 0",
       "ORCA_LibraryDelete(\"fresh lib.pbl\") = 0",
   };
   for (const char* call : calls) EXPECT_NE(run.output.find(call), std::string::npos) << call << "\n" << run.output;
   EXPECT_NE(run.output.find("m_main\xE2\x86\x92"
-                            "demo.pbl\xE2\x86\x92"
-                            "bob\xE2\x86\x92"),
+                            "work.pbl\xE2\x86\x92"
+                            "bob\xE2\x86\x92"
+                            "Destination\\r\\n\n"),
             std::string::npos)
       << "--visible applies to its line";
   EXPECT_EQ(ReadBack("back.srf"), "$PBExportHeader$f_twice.srf\r\n$PBExportComments$Doubles\r\n" + std::string(kTwice));
@@ -319,7 +320,7 @@ TEST_F(ScriptTest, AFailingLineStopsTheScriptWithItsNumberTheCommandAndOrcasText
   EXPECT_FALSE(failed["ok"].boolean);
   EXPECT_LT(failed["lastResult"].number, 0);
   EXPECT_EQ(failed["orcaText"].text, "Library nosuch.pbl does not exist.");
-  EXPECT_EQ(failed["calls"][0]["call"].text, "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 256)");
+  EXPECT_EQ(failed["calls"][0]["call"].text, "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 255)");
   EXPECT_TRUE(json["commands"][0]["ok"].boolean);
   EXPECT_EQ(json["commands"][2]["lastResult"].number, 0);
   EXPECT_EQ(json["session"][0]["call"].text, "ORCA_SessionOpen()");
@@ -388,7 +389,7 @@ TEST_F(ScriptTest, ASecondLibraryListOrApplicationEndsTheSessionAndOpensANewOne)
                             "ORCA_SessionSetCurrentAppl(\"demo.pbl\", \"demo\") = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("ORCA_ExecutableCreate(\"one.exe\", \"\", \"\", {0, 0}, 2, 0) = 0"), std::string::npos);
+  EXPECT_NE(run.output.find("ORCA_ExecutableCreate(\"one.exe\", null, null, {0, 0}, 2, 0) = 0"), std::string::npos);
   EXPECT_NE(run.output.find("line 5: the library list is set a second time: the session is closed and a new one "
                             "opened; it has no current application until set app\n"),
             std::string::npos);
@@ -510,7 +511,7 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
   EXPECT_NE(run.output.find("\nbootstrap: imported 6 entries into 3 libraries, regenerated 1 in 1 pass, 0 failed\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("ORCA_ExecutableCreate(\"app.exe\", \"\", \"\", {0, 1, 1}, 3, 0) = 0, lastResult 0\n"),
+  EXPECT_NE(run.output.find("ORCA_ExecutableCreate(\"app.exe\", null, null, {0, 1, 1}, 3, 0) = 0, lastResult 0\n"),
             std::string::npos);
   EXPECT_EQ(Count(run.output, "ORCA_SessionOpen()"), 2u) << "the bootstrap's two, the second kept for the builds";
   EXPECT_EQ(run.output.find("the session is closed"), std::string::npos);

@@ -52,7 +52,8 @@ TEST_F(SourceFilesTest, PainterFilesGoInAndComeOutByteForByteWithTheirComments) 
   Write("in\\f_three.srf", Body("f_three", "// three"));  // no header lines at all
   ASSERT_EQ(Probe({"create-lib", "round.pbl"}).exitCode, 0u);
 
-  ProbeRun imported = Probe({"--comment", "Given", "import-all", "in", "round.pbl"});
+  ProbeRun imported = Probe({"--libs", "round.pbl;demo.pbl", "--app", "demo.pbl:demo", "--comment", "Given",
+                             "import-all", "in", "round.pbl"});
   EXPECT_EQ(imported.exitCode, 0u) << imported.output;
   EXPECT_NE(imported.output.find("\nimported 3, skipped 0, failed 0\n"), std::string::npos) << imported.output;
   std::string stored = ReadBack("round.pbl");
@@ -130,7 +131,7 @@ TEST_F(SourceFilesTest, EachEncodingBecomesAnsiTextWithCrLf) {
     Write(("in\\" + std::string(c.name) + ".srf").c_str(), file);
   }
   ASSERT_EQ(Probe({"create-lib", "enc.pbl"}).exitCode, 0u);
-  ProbeRun run = Probe({"import-all", "in", "enc.pbl"});
+  ProbeRun run = Probe({"--libs", "enc.pbl;demo.pbl", "--app", "demo.pbl:demo", "import-all", "in", "enc.pbl"});
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("\nimported 5, skipped 0, failed 0; bare LF line ends converted to CR LF in 1 file\n"),
             std::string::npos)
@@ -187,7 +188,7 @@ TEST_F(SourceFilesTest, AFileThatCannotBeConvertedIsRefusedWithItsReasonAndTheOt
   fclose(wide);
   ASSERT_EQ(Probe({"create-lib", "bad.pbl"}).exitCode, 0u);
 
-  ProbeRun run = Probe({"import-all", "in", "bad.pbl"});
+  ProbeRun run = Probe({"--libs", "bad.pbl;demo.pbl", "--app", "demo.pbl:demo", "import-all", "in", "bad.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   for (const Case& c : cases) EXPECT_NE(run.output.find(c.why), std::string::npos) << c.why << run.output;
   EXPECT_NE(run.output.find("FAILED w_\xE7\xAA\x97\xE5\x8F\xA3.srw: its name holds the character U+7A97, which the "
@@ -203,7 +204,8 @@ TEST_F(SourceFilesTest, AFileThatCannotBeConvertedIsRefusedWithItsReasonAndTheOt
   EXPECT_EQ(ListedEntries(Probe({"directory", "bad.pbl"})).size(), 1u);
 
   // A single import refuses the same way, before ORCA is called.
-  ProbeRun single = Probe({"import", "bad.pbl", "w_other", "Window", "in\\w_other.srw"});
+  ProbeRun single = Probe({"--libs", "bad.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "bad.pbl", "w_other",
+                           "Window", "in\\w_other.srw"});
   EXPECT_EQ(single.exitCode, 1u);
   EXPECT_NE(single.output.find("FAILED in\\w_other.srw: its $PBExportHeader$ line names w_main.srw (Window), another "
                                "entry or type than w_other (Window); nothing is imported\n"),
@@ -219,14 +221,16 @@ TEST_F(SourceFilesTest, ASourceStartingWithAHeaderLineIsRefusedByOrca) {
   std::string body = Body("f_twice", "// twice");
   Write("f_twice.srf", "$PBExportHeader$f_twice.srf\r\n$PBExportHeader$f_twice.srf\r\n" + body);
   ASSERT_EQ(Probe({"create-lib", "twice.pbl"}).exitCode, 0u);
-  ProbeRun run = Probe({"import", "twice.pbl", "f_twice", "Function", "f_twice.srf"});
+  ProbeRun run = Probe({"--libs", "twice.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "twice.pbl", "f_twice",
+                        "Function", "f_twice.srf"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_NE(run.output.find("lastResult -11\n  ORCA_SessionGetError = 0: The source of f_twice starts with a "
                             "$PBExportHeader$ line, which ORCA's import does not take; nothing was imported.\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("0\t\tf_twice (Function) in twice.pbl\t0\t0\r\n"
-                            "1\tS0110\tThe library painter's header line is not PowerScript.\t1\t1\r\n"),
+  EXPECT_NE(run.output.find("0\t\tObject: f_twice\t0\t0\r\n"
+                            "0\t\tf_twice\t0\t0\r\n"
+                            "4\tS0110\tThe library painter's header line is not PowerScript.\t1\t1\r\n"),
             std::string::npos)
       << run.output;
   EXPECT_TRUE(ListedEntries(Probe({"directory", "twice.pbl"})).empty());
@@ -258,7 +262,7 @@ TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
                        "global subroutine f_use ();f_missing()\r\nend subroutine\r\n";
   Write("in\\f_greeting.srf", broken);
 
-  ProbeRun all = Probe({"--libs", "demo.pbl;base.pbl", "import-all", "in", "demo.pbl"});
+  ProbeRun all = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import-all", "in", "demo.pbl"});
   EXPECT_EQ(all.exitCode, 1u) << all.output;
   EXPECT_NE(all.output.find("backup of demo.pbl: demo.pbl.bak\n"), std::string::npos) << all.output;
   EXPECT_NE(all.output.find("ORCA deleted the old version of f_greeting (Function) from demo.pbl before the import\n"),
@@ -274,7 +278,8 @@ TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
 
   std::string before = ReadBack("demo.pbl");
   ProbeRun single =
-      Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "f_greeting", "Function", "in\\f_greeting.srf"});
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import", "demo.pbl", "f_greeting", "Function",
+             "in\\f_greeting.srf"});
   EXPECT_EQ(single.exitCode, 1u) << single.output;
   EXPECT_NE(single.output.find("\nFAILED f_greeting (Function): the import failed; ORCA deleted its old version "
                                "from demo.pbl before the import, and the backup demo.pbl.1.bak holds it\n"),
@@ -282,7 +287,8 @@ TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
       << single.output;
   EXPECT_EQ(ReadBack("demo.pbl.1.bak"), before) << "a second backup beside the first";
 
-  ProbeRun unsaved = Probe({"--no-backup", "import", "demo.pbl", "f_greeting", "Function", "in\\f_greeting.srf"});
+  ProbeRun unsaved = Probe({"--no-backup", "--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import",
+                            "demo.pbl", "f_greeting", "Function", "in\\f_greeting.srf"});
   EXPECT_EQ(unsaved.exitCode, 1u) << unsaved.output;
   EXPECT_EQ(unsaved.output.find("backup of"), std::string::npos) << unsaved.output;
   EXPECT_NE(unsaved.output.find("the import, and no backup was made (--no-backup)\n"), std::string::npos)
@@ -304,7 +310,10 @@ TEST_F(SourceFilesTest, AWholeApplicationOfThreeLibrariesGoesOutAndBackIn) {
   ASSERT_TRUE(CreateDirectoryA(Path("new").c_str(), nullptr));
   for (const char* library : kLibraries) ASSERT_EQ(Probe({"create-lib", std::string("new\\") + library}).exitCode, 0u);
   std::string list = "new\\demo.pbl;new\\base.pbl;new\\work.pbl";
-  ProbeRun in = Probe({"--libs", list, "import-all", "app"});
+  // ORCA imports only with a current application, which the new libraries do not hold yet.
+  Write("boot.pbl", "ORCA stand-in library 1\nentry Application 1 boot\n|global type boot from application\nend\n");
+  std::vector<std::string> importing = {"--libs", list + ";boot.pbl", "--app", "boot.pbl:boot"};
+  ProbeRun in = Probe({importing[0], importing[1], importing[2], importing[3], "import-all", "app"});
   EXPECT_EQ(in.exitCode, 0u) << in.output;
   EXPECT_NE(in.output.find("ORCA_CompileEntryImportList(7 entries into \"new\\base.pbl\", \"new\\demo.pbl\", "
                            "\"new\\work.pbl\") = 0, lastResult 0\n"),
@@ -321,7 +330,7 @@ TEST_F(SourceFilesTest, AWholeApplicationOfThreeLibrariesGoesOutAndBackIn) {
 
   // With --libs, a folder must name a library of the list.
   ASSERT_TRUE(CreateDirectoryA(Path("app\\stray.pbl.src").c_str(), nullptr));
-  ProbeRun stray = Probe({"--no-backup", "--libs", list, "import-all", "app"});
+  ProbeRun stray = Probe({"--no-backup", importing[0], importing[1], importing[2], importing[3], "import-all", "app"});
   EXPECT_EQ(stray.exitCode, 1u) << stray.output;
   EXPECT_NE(stray.output.find("FAILED the folder stray.pbl.src: no library of --libs is named stray.pbl\n"),
             std::string::npos)

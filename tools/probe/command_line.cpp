@@ -54,9 +54,13 @@ const char kUsage[] =
     "  --size N             export buffer size in bytes (default: the source size\n"
     "                       ORCA_LibraryEntryInformation reports and 1; export-all\n"
     "                       doubles it while ORCA says it is too small)\n"
-    "  --flags 0,1,...      build-exe: one flag per library of the list (default 0s)\n"
+    "  --flags 0,1,...      build-exe: one flag per library of the list: 1 uses the\n"
+    "                       library's PBD, built before with build-pbd; 0 builds the\n"
+    "                       library into the executable (default 0s)\n"
     "  --options N          build-exe and build-pbd: build options (default 0)\n"
-    "  --flag N             checkout and checkin: the flag (default 0)\n"
+    "  --flag N             checkout: 1 also copies the entry into WORK, 0 only marks\n"
+    "                       it; checkin: 1 also moves WORK's copy back into MASTER,\n"
+    "                       0 only clears the marks (default 0)\n"
     "  --types T,U,...      export-all: only entries of these types\n"
     "  --since STAMP        export-all: only entries stamped at or after STAMP, in\n"
     "                       the directory's form M/D/YYYY H:M:S\n"
@@ -67,6 +71,9 @@ const char kUsage[] =
     "  --keep-going         run: go on after a failed command, exit 1 at the end\n"
     "  --no-backup          import, import-all and bootstrap: no copy LIB.bak of\n"
     "                       the library before ORCA changes it\n"
+    "  --offline            directory and export-all: read the library file itself\n"
+    "                       with the library reader, without ORCA or tarnwick.dll;\n"
+    "                       the same lines, the same files\n"
     "  --help               this text\n"
     "\n"
     "Commands:\n"
@@ -89,8 +96,8 @@ const char kUsage[] =
     "  copy FROM TO ENTRY TYPE               copy an entry\n"
     "  move FROM TO ENTRY TYPE               move an entry\n"
     "  delete LIB ENTRY TYPE                 delete an entry\n"
-    "  checkout FROM TO ENTRY TYPE USER      check an entry out of FROM into TO\n"
-    "  checkin FROM TO ENTRY TYPE USER       check the working copy in FROM back into TO\n"
+    "  checkout MASTER WORK ENTRY TYPE USER  check an entry out of MASTER into WORK\n"
+    "  checkin MASTER WORK ENTRY TYPE USER   check WORK's copy back into MASTER\n"
     "  export-all LIB FOLDER                 every entry's source into FOLDER/NAME.EXT\n"
     "  export-all FOLDER                     with --libs: each library of the list\n"
     "                                        into FOLDER/LIBRARY.src/\n"
@@ -111,7 +118,18 @@ const char kUsage[] =
     "an environment variable, $$ for a $, echo TEXT, # comments, blank lines.\n"
     "\n"
     "TYPE is passed on as the host passes it: Application, DataWindow, Function,\n"
-    "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n";
+    "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n"
+    "checkout and checkin take the master library first and the work library\n"
+    "second, in ORCA's order for both. ORCA compiles (import, import-all,\n"
+    "regenerate), queries (hierarchy, references) and builds (build-exe, build-pbd)\n"
+    "only with the library list and the current application set (--libs, --app);\n"
+    "the other commands need neither. An ICON or RESOURCE left out is passed as\n"
+    "none (a null address).\n"
+    "\n"
+    "Examples:\n"
+    "  tarnwick-probe directory demo.pbl\n"
+    "  tarnwick-probe --libs \"demo.pbl;base.pbl\" --app demo.pbl:demo hierarchy demo.pbl w_main Window\n"
+    "  tarnwick-probe --flag 1 checkout demo.pbl work.pbl m_main Menu bob\n";
 
 }  // namespace
 
@@ -142,6 +160,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options, std:
     }
     if (arg == "--no-backup") {
       options->noBackup = true;
+      continue;
+    }
+    if (arg == "--offline") {
+      options->offline = true;
       continue;
     }
     bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" || arg == "--options" ||
@@ -270,6 +292,18 @@ bool CheckCommand(const Options& options, const Command& command, const std::vec
       *problem = "bootstrap: the application's library " + options.applicationLibrary + " is not in --libs";
       return false;
     }
+  }
+  if (options.offline && name != "directory" && name != "export-all") {
+    *problem = "--offline works with directory and export-all only";
+    return false;
+  }
+  if (options.offline && options.hasApplication) {
+    *problem = "--offline opens no session: --app has no use";
+    return false;
+  }
+  if (options.offline && options.hasLibraries && !(name == "export-all" && count == 1)) {
+    *problem = "--offline sets no library list: --libs only names the libraries of export-all FOLDER";
+    return false;
   }
   if (name == "export-all" && count == 1 && libraries.empty()) {
     *problem = "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER";
@@ -401,8 +435,10 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
   RunRecord record;
   Outcome outcome;
   outcome.command = CommandText(args);
-  probe.bridge = LoadLibraryA("tarnwick.dll");
-  if (!probe.bridge) {
+  if (options.offline) {
+    probe.libraries = options.libraries;  // export-all FOLDER's libraries, with no session
+    RunCommand(&probe, options, command, &outcome);
+  } else if (!(probe.bridge = LoadLibraryA("tarnwick.dll"))) {
     outcome.ok = false;
     outcome.problem = Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError()));
     Print(outcome.problem);
@@ -410,7 +446,7 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
   } else {
     memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
     probe.session.errorText = probe.errorText;
-    probe.session.errorTextSize = sizeof(probe.errorText);
+    probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
 
     bool ready = command.ownSessions || OpenSession(&probe);
     if (ready && !command.ownSessions && options.hasLibraries) ready = SetLibraryList(&probe, options.libraries);
@@ -423,11 +459,12 @@ int Run(const Options& options, const Command& command, const std::vector<std::s
       outcome.problem = "the session could not be set up";
     }
     CloseSession(&probe);
-    if (!probe.summary.empty()) Print(probe.summary);
-    if (probe.hasReceived && !probe.quiet) {
-      Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe.received.size())));
-      Out(options.visible ? VisibleText(probe.received.data(), probe.received.size(), "") : probe.received);
-    }
+  }
+  // The summary and the text received, last.
+  if (!probe.summary.empty()) Print(probe.summary);
+  if (probe.hasReceived && !probe.quiet) {
+    Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe.received.size())));
+    Out(options.visible ? VisibleText(probe.received.data(), probe.received.size(), "") : probe.received);
   }
   int status = probe.failed ? EXIT_FAILED : EXIT_OK;
   if (options.hasJson) {

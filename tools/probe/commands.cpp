@@ -20,9 +20,9 @@ namespace {
 void LibraryComment(Probe* probe, const Words& w, const char* name) {
   std::string comment = Space(255);
   int32_t result = 0;
-  if (!Call(probe, name, &result, w[1].c_str(), &comment[0], 256)) return;
+  if (!Call(probe, name, &result, w[1].c_str(), &comment[0], 255)) return;
   bool collecting = strcmp(name, "ORCA_LibraryDirectory") == 0;
-  Report(probe, Format("%s(%s, Space(255), 256)", name, Quoted(w[1]).c_str()), result);
+  Report(probe, Format("%s(%s, Space(255), 255)", name, Quoted(w[1]).c_str()), result);
   if (probe->session.lastResult == 0) Print(Format("  comment: %s", comment.c_str()));
   if (collecting) Fetch(probe, result);
 }
@@ -35,7 +35,13 @@ void Check(Probe* probe, const Words& w, const char* name) {
 
 }  // namespace
 
-void RunDirectory(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_LibraryDirectory"); }
+void RunDirectory(Probe* probe, const Words& w) {
+  if (probe->options->offline) {
+    RunOfflineDirectory(probe, w[1]);
+    return;
+  }
+  LibraryComment(probe, w, "ORCA_LibraryDirectory");
+}
 void RunComment(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_LibraryCommentRetrieve"); }
 
 void RunCheckOuts(Probe* probe, const Words& w) {
@@ -71,28 +77,33 @@ void RunRegenerate(Probe* probe, const Words& w) {
   Count(probe, 0, 1, probe->failed ? 1 : 0);
 }
 
+namespace {
+
+// The file name of words[i], or null (no file) past the end, and how it is shown.
+const char* FileOrNull(const Words& words, size_t i) { return i < words.size() ? words[i].c_str() : nullptr; }
+std::string ShownFile(const Words& words, size_t i) { return i < words.size() ? Quoted(words[i]) : "null"; }
+
+}  // namespace
+
 void RunBuildExecutable(Probe* probe, const Words& w) {
   const Options& options = *probe->options;
   std::vector<int32_t> flags = options.flags;
   if (!options.hasFlags) flags.assign(probe->libraries.size(), 0);  // the session's list
-  std::string icon = Word(w, 2);
-  std::string resource = Word(w, 3);
   std::string shownFlags;
   for (size_t i = 0; i < flags.size(); ++i) shownFlags += Format("%s%ld", i ? ", " : "", static_cast<long>(flags[i]));
-  std::string shown = Format("%s, %s, %s, {%s}, %lu, %ld", Quoted(w[1]).c_str(), Quoted(icon).c_str(),
-                             Quoted(resource).c_str(), shownFlags.c_str(), static_cast<unsigned long>(flags.size()),
+  std::string shown = Format("%s, %s, %s, {%s}, %lu, %ld", Quoted(w[1]).c_str(), ShownFile(w, 2).c_str(),
+                             ShownFile(w, 3).c_str(), shownFlags.c_str(), static_cast<unsigned long>(flags.size()),
                              static_cast<long>(options.buildOptions));
   flags.push_back(0);  // never an empty array
-  Collect(probe, "ORCA_ExecutableCreate", shown, w[1].c_str(), icon.c_str(), resource.c_str(), flags.data(),
+  Collect(probe, "ORCA_ExecutableCreate", shown, w[1].c_str(), FileOrNull(w, 2), FileOrNull(w, 3), flags.data(),
           static_cast<int32_t>(flags.size() - 1), options.buildOptions);
 }
 
 void RunBuildDynamic(Probe* probe, const Words& w) {
-  std::string resource = Word(w, 2);
   int32_t options = probe->options->buildOptions;
   Plain(probe, "ORCA_DynamicLibraryCreate",
-        Format("%s, %s, %ld", Quoted(w[1]).c_str(), Quoted(resource).c_str(), static_cast<long>(options)),
-        w[1].c_str(), resource.c_str(), options);
+        Format("%s, %s, %ld", Quoted(w[1]).c_str(), ShownFile(w, 2).c_str(), static_cast<long>(options)),
+        w[1].c_str(), FileOrNull(w, 2), options);
 }
 
 void RunCreateLibrary(Probe* probe, const Words& w) {

@@ -56,8 +56,8 @@ bool Prepare(Probe* probe, std::vector<Target>* targets) {
     int32_t n = 0;
     std::string text;
     std::string bad;
-    if (!Call(probe, "ORCA_LibraryDirectory", &n, target.library.c_str(), &comment[0], 256) ||
-        !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 256)", Quoted(target.library).c_str()), n) ||
+    if (!Call(probe, "ORCA_LibraryDirectory", &n, target.library.c_str(), &comment[0], 255) ||
+        !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(target.library).c_str()), n) ||
         !FetchText(probe, n, &text) || !ParseDirectory(text, &target.entries, &bad)) {
       Print("FAILED: the directory of " + target.library + " cannot be read; nothing is imported");
       probe->failed = true;
@@ -315,17 +315,18 @@ void RunImportAll(Probe* probe, const Words& w) {
     if (!message.entry.empty() && std::find(named.begin(), named.end(), message.entry) == named.end())
       named.push_back(message.entry);
   Count(probe, count, 0, imported ? 0 : named.empty() ? count : static_cast<int>(named.size()));
-  // The compiler's messages: a level-0 line names an entry, the lines after
-  // it are that entry's messages.
+  // The compiler's messages, grouped by the context lines ORCA sends: a
+  // level-0 line "Object: NAME" starts an entry's messages; its other
+  // context lines (the script's name) and its errors follow.
+  static const char kObject[] = "Object: ";
   size_t at = 0;
   while (at < messages.size()) {
     size_t end = messages.find("\r\n", at);
     std::string line = messages.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? messages.size() : end + 2;
-    if (line.compare(0, 2, "0\t") == 0) {
-      std::vector<std::string> fields = Split(line, '\t');
-      Print("messages for " + (fields.size() > 2 ? fields[2] : line) + ":");
-    }
+    std::vector<std::string> fields = Split(line, '\t');
+    if (fields.size() > 2 && fields[0] == "0" && fields[2].compare(0, strlen(kObject), kObject) == 0)
+      Print("messages for " + fields[2].substr(strlen(kObject)) + ":");
     Print("  " + line);
   }
   if (imported) {

@@ -5,9 +5,10 @@
 // directory text: type names, time stamps, lines), sources.cpp (source files
 // in the painter's forms), library.cpp (exporting entries and whole libraries
 // into source files), import.cpp (importing source files, with backups),
-// script.cpp (scripts of many commands in one session), bootstrap.cpp (an
-// application rebuilt from its sources) and json.cpp (the outcome of a run
-// for a build server).
+// offline.cpp (a library file read without ORCA, for --offline), script.cpp
+// (scripts of many commands in one session), bootstrap.cpp (an application
+// rebuilt from its sources) and json.cpp (the outcome of a run for a build
+// server).
 #ifndef TOOLS_PROBE_PROBE_H
 #define TOOLS_PROBE_PROBE_H
 
@@ -47,6 +48,7 @@ struct Options {
   int32_t since[6] = {};  // year, month, day, hour, minute, second
   std::string comment;
   bool noBackup = false;
+  bool offline = false;  // directory and export-all read the library file itself
   std::vector<std::string> words;  // the command and its arguments
 };
 
@@ -215,8 +217,8 @@ bool WriteFileBytes(const std::string& path, const std::string& content);
 
 // The last part of a path: what follows its last backslash, slash or drive colon.
 std::string BaseName(const std::string& path);
-// Whether name can be the name of a file inside a folder of ours; why not otherwise.
-bool IsPlainFileName(const std::string& name, std::string* why);
+// Whether a name can be a file name inside a folder of ours is the reader's
+// rule, PblPlainFileName (pbl.h).
 
 // ---- Sessions (command_line.cpp) ----
 
@@ -292,6 +294,28 @@ struct Listed {
 // Splits the directory text into its entries; false for text that does not
 // have the five fields, with that line in bad.
 bool ParseDirectory(const std::string& text, std::vector<Listed>* entries, std::string* bad);
+
+// A time stamp (seconds since 1970 UTC) as the bridge writes it in a
+// directory line: local time, M/D/YYYY H:M:S, nothing padded; empty before 1970.
+std::string DirectoryStamp(int32_t seconds);
+// A directory line as the bridge writes it: the five fields, TABs, CR LF.
+std::string DirectoryLine(const Listed& entry);
+
+// ---- A library file read without ORCA (offline.cpp) ----
+
+// What the ORCA road gives of a library: its comment, the directory text and
+// its entries, and per entry the source as ORCA exports it or why not.
+struct OfflineLibrary {
+  std::string comment;
+  std::string text;
+  std::vector<Listed> entries;
+  std::vector<std::string> sources;
+  std::vector<std::string> problems;  // empty where the source can be read
+};
+
+// Reads the library file at path; false with problem when it cannot be read.
+bool ReadOffline(const std::string& path, OfflineLibrary* library, std::string* problem);
+void RunOfflineDirectory(Probe* probe, const std::string& path);
 
 // ---- Source files (sources.cpp) ----
 

@@ -323,7 +323,7 @@ bool RunStep(Probe* probe, const Step& step, Outcome* outcome) {
     case STEP_COMMAND:
       break;
   }
-  if (!step.command->ownSessions && !Opened(probe, outcome)) return false;
+  if (!step.command->ownSessions && !step.options.offline && !Opened(probe, outcome)) return false;
   bool ok = RunCommand(probe, step.options, *step.command, outcome);
   if (!probe->summary.empty()) Print(probe->summary);
   if (probe->hasReceived && !probe->quiet) {
@@ -358,7 +358,7 @@ int RunScript(const Options& options, const std::string& script) {
   } else {
     memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
     probe.session.errorText = probe.errorText;
-    probe.session.errorTextSize = sizeof(probe.errorText);
+    probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
     // The session opens with the first line that needs one: a bootstrap opens its own.
     for (size_t i = 0; i < steps.size() && (failed == 0 || options.keepGoing); ++i) {
       const Step& step = steps[i];
