@@ -205,6 +205,7 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
       return;
     }
     entries = offline.entries;
+    for (const std::string& warning : offline.warnings) Progress(library + ": warning: " + warning);
   } else if (!OrcaDirectory(probe, library, &entries)) {
     ++counts->failed;
     return;

@@ -304,13 +304,17 @@ std::string DirectoryLine(const Listed& entry);
 // ---- A library file read without ORCA (offline.cpp) ----
 
 // What the ORCA road gives of a library: its comment, the directory text and
-// its entries, and per entry the source as ORCA exports it or why not.
+// its entries, and per entry the source as ORCA exports it or why not. An
+// export needs only the source entry to read; a directory names every entry
+// that does not, compiled ones too.
 struct OfflineLibrary {
   std::string comment;
   std::string text;
   std::vector<Listed> entries;
   std::vector<std::string> sources;
-  std::vector<std::string> problems;  // empty where the source can be read
+  std::vector<std::string> problems;    // empty where the source can be read
+  std::vector<std::string> unreadable;  // empty where both entries read
+  std::vector<std::string> warnings;    // the reader's: oddities that do not stop reading
 };
 
 // Reads the library file at path; false with problem when it cannot be read.
