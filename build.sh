@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the DLLs into dist/, and runs the
-# demonstration against the ORCA stand-in.
+# Installs what is missing, builds the DLLs into dist/ and tarnwick-pbl into
+# build/native, and runs the demonstration against the ORCA stand-in.
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/tools.sh"
 install_missing
+native_build --target tarnwick_pbl
 start_wine
 configure_and_build
 echo
 echo "Built into $ROOT/dist:"
 ls -1 "$ROOT/dist"
+echo "and natively: $NATIVE/tarnwick-pbl"
 
 # The demonstration: the typical road of a host through both DLLs, on a
 # scratch copy of the stand-in's sample libraries so the fixture stays as it is.
