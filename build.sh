@@ -13,8 +13,15 @@ echo "and natively: $NATIVE/tarnwick-pbl"
 
 # The demonstration: the typical road of a host through both DLLs, on a
 # scratch copy of the stand-in's sample libraries so the fixture stays as it is.
+# Its last step reads a real library, a copy too, where the test data is.
 DEMO="$BUILD/demo"
 rm -rf "$DEMO"
 cp -r "$BUILD/bin/sample" "$DEMO"
+REAL="${PBL_TESTDATA:-$ROOT/../shared/testdata/pbl}/pb7_pfcapp.pbl"
+real=()
+if [ -f "$REAL" ]; then
+  cp "$REAL" "$DEMO/pb7_pfcapp.pbl"
+  real=(pb7_pfcapp.pbl)
+fi
 echo
-(cd "$DEMO" && wine "$BUILD/bin/tarnwick-demo.exe" </dev/null | cat)
+(cd "$DEMO" && wine "$BUILD/bin/tarnwick-demo.exe" ${real[@]+"${real[@]}"} </dev/null | cat)
