@@ -417,6 +417,30 @@ TEST_F(ScriptTest, QuietPrintsOnlyFailuresEchoLinesAndSummaries) {
   EXPECT_NE(run.output.find("script quiet.txt: 3 of 3 commands run, 2 succeeded, 1 failed\n"), std::string::npos);
 }
 
+// A word with quotes, a tab, a backslash before a quote and one at its end is
+// shown, in the call and in the JSON's command, so that it reads back as it is.
+TEST_F(ScriptTest, AWordWithQuotesIsShownSoThatItReadsBack) {
+  const std::string word = "Cafe \"q\"\ttab a\\\"b end\\";
+  const std::string shown = "\"Cafe \"\"q\"\"\ttab a\\\\\"\"b end\\\\\"";
+  // RunProbe puts a word with a quote between quotes as it is.
+  ProbeRun run = Probe({"--json", "out.json", "set-comment", "demo.pbl", shown.substr(1, shown.size() - 2)});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("ORCA_LibraryCommentModify(\"demo.pbl\", " + shown + ") = 0"), std::string::npos)
+      << run.output;
+  EXPECT_NE(Probe({"comment", "demo.pbl"}).output.find("\n  comment: " + word + "\n"), std::string::npos);
+  std::string command = JsonFile("out.json")["commands"][0]["command"].text;
+  EXPECT_EQ(command, "--json out.json set-comment demo.pbl " + shown);
+
+  // The JSON's command, typed into a script, sets the same comment again.
+  ASSERT_EQ(Probe({"set-comment", "demo.pbl", "other"}).exitCode, 0u);
+  Write("again.txt", command.substr(strlen("--json out.json ")) + "\r\n");
+  run = Probe({"run", "again.txt"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("ORCA_LibraryCommentModify(\"demo.pbl\", " + shown + ") = 0"), std::string::npos)
+      << run.output;
+  EXPECT_NE(Probe({"comment", "demo.pbl"}).output.find("\n  comment: " + word + "\n"), std::string::npos);
+}
+
 // ---- Bootstrap ----
 
 class BootstrapTest : public ScriptTest {

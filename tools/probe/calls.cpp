@@ -55,7 +55,19 @@ void Problem(Probe* probe, const std::string& text) {
   if (probe->outcome && probe->outcome->problem.empty()) probe->outcome->problem = text;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// In quotes, as the command line and a script read a word back: a quote
+// inside is doubled, and the backslashes before a quote, the closing one
+// included, are doubled, since there an odd run would make the quote plain.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '"') quoted.append(backslashes, '\\').append("\"");
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+    quoted += c;
+  }
+  return quoted.append(backslashes, '\\') + "\"";
+}
 
 std::string Shown(const Words& words, size_t from, size_t count) {
   std::string shown;

@@ -422,7 +422,7 @@ std::string CommandText(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) {
     bool plain = !word.empty() && word.find_first_of(" \t\"") == std::string::npos;
-    text += (text.empty() ? "" : " ") + (plain ? word : "\"" + word + "\"");
+    text += (text.empty() ? "" : " ") + (plain ? word : Quoted(word));
   }
   return text;
 }

@@ -146,6 +146,7 @@ void Progress(const std::string& line);
 // Adds to the counts of the command being run: entries imported, regenerated
 // and failed.
 void Count(Probe* probe, int imported, int regenerated, int failed);
+// text in quotes, so that the command line and a script read it back as it is.
 std::string Quoted(const std::string& text);
 // words[from] to words[from + count - 1], quoted and separated by commas.
 std::string Shown(const Words& words, size_t from, size_t count);
