@@ -253,7 +253,7 @@ TEST_F(ScriptTest, EveryCommandRunsInOneSessionWrittenAsOnTheCommandLine) {
       "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = ",
       "ORCA_LibraryCommentRetrieve(\"base.pbl\", Space(255), 255) = 0",
       "ORCA_LibraryCreate(\"fresh lib.pbl\", \"Made by a script\") = 0",
-      "ORCA_LibraryCommentModify(\"fresh lib.pbl\", \"New \"comment\"\") = 0",
+      "ORCA_LibraryCommentModify(\"fresh lib.pbl\", \"New \"\"comment\"\"\") = 0",
       "ORCA_CompileEntryImport(\"demo.pbl\", \"f_twice\", \"Function\", \"Doubles\", <",
       "ORCA_CompileEntryRegenerate(\"demo.pbl\", \"f_twice\", \"Function\") = 0",
       "ORCA_LibraryEntryInformation(\"demo.pbl\", \"f_twice\", \"Function\", information) = 0",
