@@ -562,6 +562,32 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
   EXPECT_FALSE(json["commands"][1].Has("imported")) << "a build imports nothing";
 }
 
+// A library the application uses without its sources, here one whose window
+// is another library's ancestor, is left as it is: not backed up, not changed.
+TEST_F(BootstrapTest, ALibraryWithoutSourcesThatExistsIsLeftAsItIs) {
+  WriteThreeLibraries(this);
+  const std::vector<std::string> kBootstrap = {"bootstrap", "src", "--app", "app.pbl:app", "--libs",
+                                               "app.pbl;ui.pbl;core.pbl"};
+  ASSERT_EQ(Probe(kBootstrap).exitCode, 0u);
+  RemoveTree(Path("src\\core.pbl.src"));
+  std::string core = ReadBack("core.pbl");
+  ProbeRun run = Probe(kBootstrap);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("bootstrap: no folder src\\core.pbl.src for core.pbl: the library exists and is left as "
+                            "it is\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("ORCA_CompileEntryImportList(3 entries: m_b_menu, w_b_sheet, w_a_main) = 0"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nbootstrap: imported 4 entries into 2 libraries, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("backup of ui.pbl: "), std::string::npos);
+  EXPECT_EQ(run.output.find("backup of core.pbl"), std::string::npos);
+  EXPECT_EQ(GetFileAttributesA(Path("core.pbl.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadBack("core.pbl"), core);
+  EXPECT_EQ(Entries("ui.pbl"), "Menu\tm_b_menu\nWindow\tw_b_sheet\n");
+}
+
 TEST_F(BootstrapTest, AnEntryThatNeverCompilesIsNamedWithTheCompilersMessages) {
   // A one-library application in a flat folder.
   Source("flat\\one.sra", "global type one from application\r\nend type\r\n");
@@ -631,7 +657,9 @@ TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingCh
   Source("src\\core.pbl.src\\w_nul.srw", std::string("global type w_nul from window\r\n") + '\0' + "end type\r\n");
   ProbeRun run = Probe({"bootstrap", "src", "--app", "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl;gone.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_NE(run.output.find("bootstrap: no folder src\\gone.pbl.src for gone.pbl\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("bootstrap: no folder src\\gone.pbl.src for gone.pbl, and the library does not exist\n"),
+            std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("FAILED src\\core.pbl.src\\w_nul.srw: it holds a NUL byte at offset 31\n"),
             std::string::npos)
       << run.output;

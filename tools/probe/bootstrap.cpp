@@ -66,16 +66,23 @@ std::string AncestorOf(const std::string& text) {
 
 // The sources of one library: FOLDER\<library>.src\, or FOLDER itself for
 // a one-library application without that subfolder, read and converted as
-// the import reads them.
+// the import reads them. A library that exists and has no folder (one the
+// application uses without its sources, a vendor's) is left as it is: kept.
 bool ReadLibrarySources(Probe* probe, const std::string& folder, const std::string& library, size_t index, bool flat,
-                        std::vector<Source>* sources) {
+                        std::vector<Source>* sources, bool* kept) {
+  *kept = false;
   std::string where = folder + "\\" + BaseName(library) + ".src";
   DWORD attributes = GetFileAttributesA(where.c_str());
   bool found = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   if (!found && flat) where = folder;
   attributes = GetFileAttributesA(where.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    Problem(probe, "bootstrap: no folder " + where + " for " + library);
+    if (IsLibraryFile(library)) {
+      Print("bootstrap: no folder " + where + " for " + library + ": the library exists and is left as it is");
+      *kept = true;
+      return true;
+    }
+    Problem(probe, "bootstrap: no folder " + where + " for " + library + ", and the library does not exist");
     return false;
   }
   std::vector<Found> files;
@@ -248,8 +255,14 @@ void RunBootstrap(Probe* probe, const Words& w) {
   // Everything is read and ordered before anything is changed.
   std::vector<Source> sources;
   bool good = true;
-  for (size_t i = 0; i < libraries.size(); ++i)
-    good = ReadLibrarySources(probe, folder, libraries[i], i, libraries.size() == 1, &sources) && good;
+  std::vector<bool> kept(libraries.size(), false);
+  size_t rebuilt = libraries.size();
+  for (size_t i = 0; i < libraries.size(); ++i) {
+    bool left = false;
+    good = ReadLibrarySources(probe, folder, libraries[i], i, libraries.size() == 1, &sources, &left) && good;
+    kept[i] = left;
+    rebuilt -= left ? 1 : 0;
+  }
   int application = -1;
   for (size_t i = 0; i < sources.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
@@ -275,8 +288,9 @@ void RunBootstrap(Probe* probe, const Words& w) {
   }
   order.erase(std::find(order.begin(), order.end(), static_cast<size_t>(application)));
 
-  for (const std::string& library : libraries) {
-    if (!IsLibraryFile(library) || probe->options->noBackup) continue;
+  for (size_t i = 0; i < libraries.size(); ++i) {
+    const std::string& library = libraries[i];
+    if (kept[i] || !IsLibraryFile(library) || probe->options->noBackup) continue;
     std::string backup, why;
     if (!BackUp(library, &backup, &why)) {
       Problem(probe, "bootstrap: " + why + "; nothing was changed (--no-backup goes on without a backup)");
@@ -401,7 +415,7 @@ void RunBootstrap(Probe* probe, const Words& w) {
   outcome->failedEntries = static_cast<int>(failing.size());
   probe->failed = !failing.empty();
   probe->summary = Format("bootstrap: imported %lu entries into %lu librar%s, regenerated %d in %d pass%s, %lu failed",
-                          static_cast<unsigned long>(entries), static_cast<unsigned long>(libraries.size()),
-                          libraries.size() == 1 ? "y" : "ies", regenerated, passes, passes == 1 ? "" : "es",
+                          static_cast<unsigned long>(entries), static_cast<unsigned long>(rebuilt),
+                          rebuilt == 1 ? "y" : "ies", regenerated, passes, passes == 1 ? "" : "es",
                           static_cast<unsigned long>(failing.size()));
 }
