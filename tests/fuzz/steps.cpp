@@ -114,6 +114,9 @@ struct Sequence {
   Arena arena;
   std::vector<Slot> slots;
   std::map<uint32_t, std::string> live;  // the bridge's pending texts by address, as ORCA delivered them
+  // Blocks of a buffer's size that the host's process took, perhaps where a
+  // released buffer lay, with the bytes they held: never to be written or freed.
+  std::vector<std::pair<HGLOBAL, std::vector<unsigned char>>> taken;
 };
 
 struct Before {
@@ -196,6 +199,11 @@ void CheckEveryPromise(Sequence& s) {
     }
     for (uintptr_t block : blocks) {
       if (!g_allocations.live.count(block)) Fail("a pending text uses %p, not a block of the bridge's", reinterpret_cast<void*>(block));
+    }
+  }
+  for (const std::pair<HGLOBAL, std::vector<unsigned char>>& block : s.taken) {
+    if (memcmp(block.first, block.second.data(), block.second.size()) != 0) {
+      Fail("the host's block %p, once a buffer's, was written", block.first);
     }
   }
   for (const Slot& slot : s.slots) {
@@ -743,7 +751,8 @@ struct Collecting {
   bool list = false;
   int32_t count = 0;
   bool typeNamesNull = false;
-  bool tooLarge = false;
+  bool tooLarge = false;    // beyond what 32 bits can size
+  bool refuseTypes = false; // a count that could be sized, but not had: a block is refused before the list
   std::vector<int32_t> codes;
 };
 
@@ -753,7 +762,7 @@ void RunCollecting(Sequence& s, Slot& slot, Collecting& op) {
   during.result = RandomResult(&s.r);
   if (op.list) {
     during.typeIndex = 3;
-    during.count = op.tooLarge ? 0 : op.count;
+    during.count = op.tooLarge || op.refuseTypes ? 0 : op.count;
   }
   Delivery delivery = RandomDelivery(&s.r, &s.arena, op.kind);
   for (const void* record : delivery.records) StandinRecord(op.ordinal, record);
@@ -763,7 +772,9 @@ void RunCollecting(Sequence& s, Slot& slot, Collecting& op) {
   Before before = Capture(slot);
   if (op.buffer) SnapshotOrcaBuffer(op.buffer);
   ArenaSnapshot(&s.arena);
-  if (Percent(&s.r, 30)) {
+  if (op.refuseTypes) {
+    ArmAllocations(1 + Below(&s.r, 3), 1);
+  } else if (Percent(&s.r, 30)) {
     const uint32_t counts[] = {1, 1, 2, 0};
     ArmAllocations(1 + Below(&s.r, 6), Pick(&s.r, counts));
   }
@@ -881,15 +892,17 @@ void StepCollecting(Sequence& s, Slot& slot) {
     case 3: {
       uint32_t form = Below(&s.r, 100);
       const int32_t large[] = {0x3FFFFFFE, 0x40000000, INT_MAX};
+      const int32_t sizable[] = {0x08000000, 0x20000000, 0x3FFFFFFD};
       const int32_t negative[] = {-1, INT_MIN, -2};
       int32_t count = form < 10 ? 0 : form < 80 ? 1 + static_cast<int32_t>(Below(&s.r, 8))
-                                : form < 90 ? Pick(&s.r, negative) : Pick(&s.r, large);
+                                : form < 88 ? Pick(&s.r, negative) : form < 94 ? Pick(&s.r, large) : Pick(&s.r, sizable);
       op.list = true;
       op.count = count;
       op.tooLarge = count >= 0x3FFFFFFE;
-      // Arrays as long as the count says; for a count that cannot be sized, one
-      // element: the bridge must not read on.
-      int32_t n = op.tooLarge ? 1 : count;
+      op.refuseTypes = count >= 0x08000000 && !op.tooLarge;
+      // Arrays as long as the count says; for a count whose list cannot be had,
+      // one element: the bridge must not read on.
+      int32_t n = op.tooLarge || op.refuseTypes ? 1 : count;
       const char** libraries = TextArray(s, "libraries", n, false);
       const char** entries = TextArray(s, "entries", n, false);
       const char** types = TextArray(s, "type names", n, true);
@@ -901,7 +914,7 @@ void StepCollecting(Sequence& s, Slot& slot) {
         for (int32_t i = 0; i < n; ++i) lengths[i] = RandomNumber(&s.r);
       }
       op.typeNamesNull = !types;
-      if (types && !op.tooLarge) {
+      if (types && n == count) {
         for (int32_t i = 0; i < count; ++i) op.codes.push_back(TypeCodeOf(types[i]));
       }
       op.ordinal = ORD_COMPILE_ENTRY_IMPORT_LIST;
@@ -1077,9 +1090,23 @@ void RefillErrorText(Slot& slot) {
 
 void StepHost(Sequence& s) {
   uint32_t form = Below(&s.r, 100);
+  if (form < 20) {
+    // Something else in the process takes blocks of a buffer's size; the
+    // allocator may hand out a released buffer's, its old bytes still in it.
+    BeginStep(s, "the process takes blocks", nullptr);
+    uint32_t n = 1 + Below(&s.r, 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      HGLOBAL block = GlobalAlloc(GMEM_FIXED, sizeof(CollectBuffer));
+      const unsigned char* bytes = static_cast<const unsigned char*>(block);
+      s.taken.push_back({block, std::vector<unsigned char>(bytes, bytes + sizeof(CollectBuffer))});
+      Trace("%4u the process takes block %p\n", g_where.step, block);
+    }
+    EndStep(s);
+    return;
+  }
   Slot& target = s.slots[Below(&s.r, static_cast<uint32_t>(s.slots.size()))];
   if (LastHolder(s, target)) return;  // the host would lose its text: it does something else
-  if (form < 60) {
+  if (form < 70) {
     // PowerScript copies a structure on assignment: every field, its string into the copy's own.
     Slot& source = s.slots[Below(&s.r, static_cast<uint32_t>(s.slots.size()))];
     if (&source == &target) return;
@@ -1183,6 +1210,7 @@ bool RunSequence(uint64_t seed, uint32_t sequence, uint32_t maxSteps) {
   uint32_t steps = 1 + Below(&s.r, maxSteps);
   for (uint32_t i = 0; i < steps && !Failed(); ++i) RandomStep(s);
   if (!Failed()) Drain(s);
+  for (const std::pair<HGLOBAL, std::vector<unsigned char>>& block : s.taken) GlobalFree(block.first);
   ArenaRelease(&s.arena);
   if (!Failed()) {
     size_t heapAfter = HeapBytesInUse();
