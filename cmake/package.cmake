@@ -1,5 +1,5 @@
-# The download: tarnwick.dll, fenwold.dll, the probe, the PowerScript
-# declarations and the reference, laid out in dist/ and zipped there as
+# The download: tarnwick.dll, fenwold.dll, the 64-bit x64/fenwold.dll, the
+# probe, the PowerScript declarations and the reference, laid out in dist/ and zipped there as
 # tarnwick-fenwold-<version>.zip. The ORCA stand-in is a test double and is
 # never part of it.
 set(PACKAGE_NAME tarnwick-fenwold-${PRODUCT_VERSION})
@@ -22,6 +22,18 @@ function(package_dist_target)
     endif()
   endforeach()
 
+  # The 64-bit fenwold.dll, from the tree cmake/x64.cmake builds.
+  set(x64_commands)
+  set(programs_x64)
+  if(TARGET fenwold_x64)
+    list(APPEND targets fenwold_x64)
+    list(APPEND programs_x64 ${FENWOLD_X64_DLL})
+    set(x64_commands
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/x64
+      COMMAND ${CMAKE_COMMAND} -E copy ${FENWOLD_X64_DLL} ${stage}/x64/
+      COMMAND ${X64_STRIP} --strip-all ${stage}/x64/fenwold.dll)
+  endif()
+
   file(GLOB_RECURSE documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*)
   set(readme)
   if(EXISTS ${CMAKE_SOURCE_DIR}/README.md)
@@ -34,6 +46,7 @@ function(package_dist_target)
     COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${readme} ${stage}/
     # Shipped without symbols and debugging sections; the build keeps them.
     COMMAND ${CMAKE_STRIP} --strip-all ${staged}
+    ${x64_commands}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/docs ${stage}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${PACKAGE_NAME}
@@ -42,7 +55,7 @@ function(package_dist_target)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${stage} ${DIST_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${archive} ${DIST_DIR}/
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/package
-    DEPENDS ${targets} ${programs} ${documents} ${readme}
+    DEPENDS ${targets} ${programs} ${programs_x64} ${documents} ${readme}
     COMMENT "Packaging ${PACKAGE_NAME}.zip into ${DIST_DIR}"
     VERBATIM)
   add_custom_target(package_dist ALL DEPENDS ${archive})

@@ -190,13 +190,18 @@ inline constexpr HostExport kTarnwickExports[] = {
     {"ObjectQueryReference", 33, 8},
 };
 
-// fenwold.dll under its plain names (ordinals 5 to 8; the decorated names
-// _NAME@BYTES hold 1 to 4).
+// fenwold.dll under its plain names: the 8-bit scans at ordinals 5 to 8 (the
+// decorated names _NAME@BYTES hold 1 to 4), the UTF-16 scans at 13 to 16
+// (decorated at 9 to 12).
 inline constexpr HostExport kFenwoldExports[] = {
     {"of_GetIdentifier", 5, 12},
     {"of_GetLineAt", 6, 16},
     {"of_IsValidIdChar", 7, 4},
     {"of_LastPos", 8, 12},
+    {"of_GetIdentifierW", 13, 12},
+    {"of_GetLineAtW", 14, 16},
+    {"of_IsValidIdCharW", 15, 4},
+    {"of_LastPosW", 16, 12},
 };
 
 #endif

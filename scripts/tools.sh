@@ -13,6 +13,11 @@ install_missing() {
   local need=()
   command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix)
   command -v i686-w64-mingw32-dlltool >/dev/null 2>&1 || need+=(binutils-mingw-w64-i686)
+  command -v g++ >/dev/null 2>&1 || need+=(g++)  # the native reader, tarnwick-pbl and their tests
+  # The 64-bit fenwold.dll and its tests under wine's 64-bit loader.
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix)
+  command -v x86_64-w64-mingw32-strip >/dev/null 2>&1 || need+=(binutils-mingw-w64-x86-64)
+  [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || need+=(wine64)
   command -v cmake >/dev/null 2>&1 || need+=(cmake)
   command -v make >/dev/null 2>&1 || need+=(make)
   command -v zip >/dev/null 2>&1 || need+=(zip)
@@ -37,18 +42,44 @@ start_wine() {
   export WINEPREFIX="$BUILD/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # A new prefix is 32-bit, as the DLLs under test are (with wine64 installed
+  # wine would make a 64-bit one); the 64-bit tree has a prefix of its own.
+  [ -f "$WINEPREFIX/system.reg" ] || export WINEARCH=win32
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when the prefix's server runs already
   wine wineboot </dev/null >/dev/null 2>&1 || true
   trap stop_wine EXIT
 }
 
+# The 64-bit tree's prefix, made and served the same way, for its tests.
+WINE64_PREFIX="$BUILD/x64/wineprefix"
+start_wine64() {
+  local loader
+  loader="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+  mkdir -p "$WINE64_PREFIX"
+  WINEPREFIX="$WINE64_PREFIX" WINEARCH=win64 wineserver -p </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$WINE64_PREFIX" WINEARCH=win64 "$loader" wineboot </dev/null >/dev/null 2>&1 || true
+}
+
 stop_wine() {
   WINEPREFIX="$BUILD/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
+  if [ -d "$WINE64_PREFIX" ]; then
+    WINEPREFIX="$WINE64_PREFIX" wineserver -k </dev/null >/dev/null 2>&1 || true
+  fi
 }
 
 configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" \
     -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
+}
+
+# The library-file reader and tarnwick-pbl, built natively (no wine) with
+# their own tests; PBL_TESTDATA overrides where the real test libraries are.
+native_build_and_test() {
+  local native="$BUILD/native"
+  cmake -S "$ROOT/pbl" -B "$native" -DCMAKE_BUILD_TYPE=Release \
+    ${PBL_TESTDATA:+-DPBL_TESTDATA="$PBL_TESTDATA"} >/dev/null
+  cmake --build "$native" -j "${JOBS:-$(nproc)}"
+  (cd "$native" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }

@@ -1,10 +1,17 @@
 // Everything fenwold.dll exports: four scans over PowerScript text held in the
-// caller's NUL-terminated 8-bit string. All are stdcall with 32-bit arguments
-// and a 32-bit signed result; fenwold.def exports each under its decorated and
-// its plain name. Positions count from 1; position n + 1 is just behind the
-// last of the text's n characters. Bytes compare exactly. Only CR LF ends a
-// line for the searches. No call reads outside the text (its terminator
-// included) or the pattern, allocates, or keeps anything between calls.
+// caller's NUL-terminated string, each twice: over 8-bit text with positions
+// in bytes, and (the W functions) over UTF-16 text with positions in code
+// units, as PowerBuilder 10 and later counts them. All are stdcall with a
+// 32-bit signed result; the integers given by reference are 32 bits wide in
+// the 32-bit and in the 64-bit build, where the text pointers are 64-bit. The
+// 32-bit fenwold.def exports each function under its decorated and its plain
+// name, the 64-bit build under its plain name alone (x64 has one calling
+// convention). Positions count from 1; position n + 1 is just behind the last
+// of the text's n units. Units compare exactly, by their whole value. Only
+// CR LF (U+000D U+000A in UTF-16) ends a line for the searches. No call reads
+// a byte of a page the text (its terminator included) or the pattern does not
+// occupy, uses a byte outside them, allocates, or keeps anything between calls.
+// The W functions behave as their 8-bit twins in every other respect.
 #ifndef FENWOLD_SCAN_H
 #define FENWOLD_SCAN_H
 
@@ -40,6 +47,14 @@ int32_t __stdcall of_LastPos(const char* script, const char* pattern, int32_t* p
 // *pos - 1. A null or empty script gives 1 and 0 and leaves *pos alone.
 // Always returns 0.
 int32_t __stdcall of_GetLineAt(const char* script, int32_t* pos, int32_t* lineStart, int32_t* lineEnd);
+
+// 1 if the low 16 bits of c, as one UTF-16 code unit, are one of the 67
+// identifier characters; else 0. U+0141 is not "A".
+int32_t __stdcall of_IsValidIdCharW(int32_t c);
+
+int32_t __stdcall of_GetIdentifierW(const wchar_t* script, int32_t* pos, int32_t* identEnd);
+int32_t __stdcall of_LastPosW(const wchar_t* script, const wchar_t* pattern, int32_t* pos);
+int32_t __stdcall of_GetLineAtW(const wchar_t* script, int32_t* pos, int32_t* lineStart, int32_t* lineEnd);
 
 }  // extern "C"
 

@@ -5,12 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "scripttext/id_chars.h"
+
 namespace {
 
-bool IsIdChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
-         c == '$' || c == '%' || c == '-';
-}
+bool IsIdChar(unsigned char c) { return IsIdentifierUnit(c); }
 
 bool FollowsOpen(const std::string& line, size_t start) {
   size_t at = start;
@@ -83,29 +82,82 @@ std::vector<Identifier> Identifiers(const std::string& source) {
   return identifiers;
 }
 
-std::vector<std::string> FunctionNames(const std::vector<NamedLibrary>& libraries) {
-  std::vector<std::string> names;
+NameSet FunctionNames(const std::vector<NamedLibrary>& libraries) {
+  NameSet names;
   for (const NamedLibrary& named : libraries)
     for (const Entry& entry : named.library.entries)
-      if (entry.type == TYPE_FUNCTION) names.push_back(entry.name);
+      if (entry.type == TYPE_FUNCTION) names.insert(entry.name);
   return names;
 }
 
-std::vector<Identifier> UndefinedCalls(const std::string& source, std::vector<std::string> known) {
+std::vector<Identifier> UndefinedCalls(const std::string& source, const NameSet& known) {
   std::vector<Identifier> identifiers = Identifiers(source);
+  NameSet declared;
   for (const Identifier& identifier : identifiers)
-    if (identifier.declaration && IsGlobalFunctionName(identifier.name)) known.push_back(identifier.name);
+    if (identifier.declaration && IsGlobalFunctionName(identifier.name)) declared.insert(identifier.name);
   std::vector<Identifier> undefined;
   for (const Identifier& identifier : identifiers) {
     if (!identifier.declaration && identifier.call && IsGlobalFunctionName(identifier.name) &&
-        !Known(known, identifier.name))
+        !known.count(identifier.name) && !declared.count(identifier.name))
       undefined.push_back(identifier);
   }
   return undefined;
 }
 
+std::string ScriptNameAt(const std::string& source, int line) {
+  std::string name;
+  int lineNumber = 0;
+  for (size_t at = 0; at < source.size() && lineNumber < line;) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string text = source.substr(at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    size_t wordEnd = 0;
+    while (wordEnd < text.size() && isalpha(static_cast<unsigned char>(text[wordEnd]))) ++wordEnd;
+    std::string first = text.substr(0, wordEnd);
+    size_t semicolon = text.find(';');
+    size_t open = text.find('(');
+    if (_stricmp(first.c_str(), "end") == 0) {
+      std::string rest;
+      for (size_t i = wordEnd; i < text.size() && text[i] != ';'; ++i)
+        if (text[i] != ' ' && text[i] != '\t') rest += text[i];
+      for (const char* closed : {"event", "function", "subroutine", "on"})
+        if (_stricmp(rest.c_str(), closed) == 0) name.clear();
+      continue;
+    }
+    if (_stricmp(first.c_str(), "on") == 0) {
+      size_t stop = semicolon == std::string::npos ? text.size() : semicolon;
+      name = text.substr(wordEnd, stop - wordEnd);
+    } else if (_stricmp(first.c_str(), "event") == 0 && semicolon != std::string::npos) {
+      // event NAME;  event NAME (ARGS);  event type TYPE NAME (ARGS);
+      size_t stop = open != std::string::npos && open < semicolon ? open : semicolon;
+      name = text.substr(0, stop);
+    } else if (semicolon != std::string::npos && open != std::string::npos && open < semicolon) {
+      // [ACCESS] function TYPE NAME (ARGS);  [ACCESS] subroutine NAME (ARGS);
+      std::string head = " " + text.substr(0, open);
+      bool isScript = false;
+      for (const char* word : {" function ", " subroutine "}) {
+        for (size_t i = 0; i + strlen(word) <= head.size() && !isScript; ++i)
+          isScript = _strnicmp(head.c_str() + i, word, strlen(word)) == 0;
+      }
+      if (!isScript) continue;
+      name = text.substr(0, open);
+    } else {
+      continue;
+    }
+    // The last word of what was kept is the name.
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    size_t start = name.size();
+    while (start > 0 && name[start - 1] != ' ' && name[start - 1] != '\t') --start;
+    name = name.substr(start);
+  }
+  return name;
+}
+
 std::vector<std::string> LinkProblems(const std::vector<NamedLibrary>& libraries) {
-  std::vector<std::string> known = FunctionNames(libraries);
+  NameSet known = FunctionNames(libraries);
   std::vector<std::string> problems;
   for (const NamedLibrary& named : libraries) {
     for (const Entry& entry : named.library.entries) {

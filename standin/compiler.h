@@ -15,6 +15,14 @@
 // The compiler's message number for a call of an undefined function.
 #define SAMPLE_UNDEFINED_FUNCTION "S0101"
 
+// The import's message number for a source that starts with the library
+// painter's header line.
+#define SAMPLE_HEADER_LINE "S0110"
+
+// The levels of the compiler's messages: the context lines that name the
+// object and the script, and the errors that follow them.
+enum { COMPILE_CONTEXT_LEVEL = 0, COMPILE_ERROR_LEVEL = 4 };
+
 // One identifier of a source, outside comments and string literals.
 struct Identifier {
   std::string name;
@@ -29,12 +37,16 @@ struct Identifier {
 // (letters, digits, _ # $ % -).
 std::vector<Identifier> Identifiers(const std::string& source);
 
-// The Function entries of libraries.
-std::vector<std::string> FunctionNames(const std::vector<NamedLibrary>& libraries);
+// The names of the Function entries of libraries.
+NameSet FunctionNames(const std::vector<NamedLibrary>& libraries);
 
 // The calls of global functions in source that name none of known and none
 // that the source declares.
-std::vector<Identifier> UndefinedCalls(const std::string& source, std::vector<std::string> known);
+std::vector<Identifier> UndefinedCalls(const std::string& source, const NameSet& known);
+
+// The name of the script that holds the 1-based line of source: an event's,
+// a function's or an "on" block's name; empty outside every script.
+std::string ScriptNameAt(const std::string& source, int line);
 
 // The undefined calls of every entry of libraries, against the functions of
 // all of them, as link messages.

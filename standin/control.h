@@ -62,5 +62,8 @@ typedef void(__stdcall* StandinSetInformationFn)(const void* record);           
 typedef void(__stdcall* StandinSetHookFn)(int ordinal, StandinHook hook, void* context); // Standin_SetHook
 typedef int32_t(__stdcall* StandinCallCountFn)(int ordinal);                     // Standin_CallCount (0: all)
 typedef int32_t(__stdcall* StandinGetCallFn)(int ordinal, int32_t index, StandinCall* call); // Standin_GetCall
+// Standin_FileBytes: the bytes the sample store has read from and written to
+// library and build files since the stand-in was loaded.
+typedef uint32_t(__stdcall* StandinFileBytesFn)(void);
 
 #endif

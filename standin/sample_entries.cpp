@@ -1,10 +1,14 @@
 // The ORCA stand-in's sample store: the 24 entries answered from library files
 // on disk (store.h has the format, compiler.h the compiler's rule). Every
-// entry reads the files it needs afresh and writes back what it changed, so
-// nothing but the session's library list, current application and last error
-// lives in the process. Failures answer with ORCA 7's codes (results.h).
+// entry reads the files it needs afresh, each once, and writes back what it
+// changed, each once, so nothing but the session's library list, current
+// application and last error lives in the process. As with ORCA, compiling,
+// the object queries and the builds need the library list and the current
+// application, each of which a session sets once; the library management
+// entries need neither. Failures answer with ORCA 7's codes (results.h).
 #include "dispatch.h"
 
+#include <ctype.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -14,6 +18,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler.h"
@@ -28,6 +33,8 @@ typedef void(__stdcall* Callback)(const void* record, void* userData);
 
 struct Session {
   bool open = false;
+  bool listSet = false;
+  bool applSet = false;
   std::vector<std::string> libraryList;
   std::string applLibrary;
   std::string applName;
@@ -37,6 +44,14 @@ struct Session {
 Session& Current() {
   static Session session;
   return session;
+}
+
+// The bytes the store has read from and written to files since the process
+// loaded it: what Standin_FileBytes answers, so a test can tell that a list
+// import reads and writes each library once.
+uint32_t& FileBytes() {
+  static uint32_t bytes = 0;
+  return bytes;
 }
 
 int32_t Fail(int32_t code, const char* format, ...) {
@@ -62,6 +77,44 @@ int32_t CheckName(const char* what, const char* name) {
   return Fail(ORCA_INVALID_PARAMETERS, "A %s name is needed.", what);
 }
 
+// A name a new entry can take: 1 to 40 of PowerScript's identifier
+// characters, beginning with a letter.
+int32_t CheckEntryName(const std::string& name) {
+  bool valid = !name.empty() && name.size() <= 40 && isalpha(static_cast<unsigned char>(name[0]));
+  for (unsigned char c : name) valid = valid && (isalnum(c) || strchr("_$#%-", c));
+  if (valid) return ORCA_OK;
+  return Fail(ORCA_INVALID_NAME, "\"%s\" is not a valid entry name.", name.c_str());
+}
+
+// What compiling, the object queries and the builds need first.
+int32_t CheckListAndApplication() {
+  if (!Current().listSet) return Fail(ORCA_LIBRARY_LIST_NOT_SET, "The library list is not set.");
+  if (!Current().applSet) return Fail(ORCA_CURRENT_APPL_NOT_SET, "The current application is not set.");
+  return ORCA_OK;
+}
+
+bool NeedsListAndApplication(int ordinal) {
+  switch (ordinal) {
+    case ORD_COMPILE_ENTRY_IMPORT:
+    case ORD_COMPILE_ENTRY_IMPORT_LIST:
+    case ORD_COMPILE_ENTRY_REGENERATE:
+    case ORD_OBJECT_QUERY_HIERARCHY:
+    case ORD_OBJECT_QUERY_REFERENCE:
+    case ORD_EXECUTABLE_CREATE:
+    case ORD_DYNAMIC_LIBRARY_CREATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The library a compile, a query or a build names must be one of the list.
+int32_t CheckInList(const char* path) {
+  if (CheckName("library", path) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
+  if (Known(Current().libraryList, path)) return ORCA_OK;
+  return Fail(ORCA_LIBRARY_NOT_IN_LIST, "Library %s is not in the library list.", path);
+}
+
 // ---- Library files ----
 
 bool ReadWhole(const char* path, std::string* content) {
@@ -72,12 +125,14 @@ bool ReadWhole(const char* path, std::string* content) {
   size_t n;
   while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);
   fclose(file);
+  FileBytes() += static_cast<uint32_t>(content->size());
   return true;
 }
 
 // Writes through a temporary file, so a library is never left half written.
 int32_t WriteWhole(const char* path, const std::string& content) {
   std::string temporary = std::string(path) + ".tmp";
+  FileBytes() += static_cast<uint32_t>(content.size());
   FILE* file = fopen(temporary.c_str(), "wb");
   bool written = file && fwrite(content.data(), 1, content.size(), file) == content.size();
   if (file && fclose(file) != 0) written = false;
@@ -87,6 +142,14 @@ int32_t WriteWhole(const char* path, const std::string& content) {
 }
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// A file a build reads (an icon, a resource file): none for a null name,
+// otherwise a file that exists; an empty name is a file that does not.
+int32_t CheckBuildFile(const char* what, const char* path) {
+  DWORD attributes = path ? GetFileAttributesA(path) : 0;
+  if (!path || (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))) return ORCA_OK;
+  return Fail(ORCA_LIBRARY_IO_ERROR, "The %s file \"%s\" does not exist.", what, path);
+}
 
 int32_t Load(const char* path, Library* library) {
   if (CheckName("library", path) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
@@ -144,17 +207,29 @@ std::vector<NamedLibrary> SearchLibraries(const char* primary, const Library* lo
 
 // ---- The compiler's messages ----
 
-// Hands the compiler's messages for one entry to the callback: a context line
-// naming the entry, then one error per undefined call.
-void ReportCompileErrors(const std::string& entry, int32_t type, const char* library,
-                         const std::vector<Identifier>& undefined, Callback callback, void* userData) {
+// Hands the compiler's messages for one entry to the callback as ORCA sends
+// them: a context line "Object: NAME", then for each script that holds errors
+// a context line with the script's name (the entry's own outside every
+// script) and the script's errors, one per undefined call. Lines and columns
+// count in the whole source.
+void ReportCompileErrors(const Entry& entry, const std::vector<Identifier>& undefined, Callback callback,
+                         void* userData) {
   if (undefined.empty() || !callback) return;
-  std::string context = entry + " (" + TypeName(type) + ") in " + OrEmpty(library);
-  HostCompileError record = {0, nullptr, context.c_str(), 0, 0};
-  callback(&record, userData);
-  for (const Identifier& use : undefined) {
+  std::string object = "Object: " + entry.name;
+  HostCompileError context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
+  callback(&context, userData);
+  std::string script;
+  for (size_t i = 0; i < undefined.size(); ++i) {
+    const Identifier& use = undefined[i];
+    std::string name = ScriptNameAt(entry.source, use.line);
+    if (name.empty()) name = entry.name;
+    if (i == 0 || name != script) {
+      script = name;
+      HostCompileError scriptLine = {COMPILE_CONTEXT_LEVEL, nullptr, script.c_str(), 0, 0};
+      callback(&scriptLine, userData);
+    }
     std::string text = "Undefined function " + use.name + ".";
-    HostCompileError error = {1, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
+    HostCompileError error = {COMPILE_ERROR_LEVEL, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
     callback(&error, userData);
   }
 }
@@ -176,6 +251,17 @@ std::string DynamicLibraryName(const std::string& library) {
   size_t n = library.size();
   if (n >= 4 && _stricmp(library.c_str() + n - 4, ".pbl") == 0) return library.substr(0, n - 4) + ".pbd";
   return library + ".pbd";
+}
+
+// Why the dynamic library of a library cannot stand in for it, or an empty text.
+std::string DynamicLibraryProblem(const std::string& library) {
+  std::string file = DynamicLibraryName(library);
+  std::string content;
+  if (!ReadWhole(file.c_str(), &content))
+    return file + ", the dynamic library of " + library + ", does not exist; it is built by DynamicLibraryCreate.";
+  if (content.compare(0, strlen(SAMPLE_DYNAMIC_MAGIC), SAMPLE_DYNAMIC_MAGIC) != 0)
+    return file + " is not a dynamic library.";
+  return std::string();
 }
 
 int32_t BuildDynamicLibrary(const NamedLibrary& named) {
@@ -200,8 +286,12 @@ int32_t SessionGetError(char* buffer, int32_t size) {
   return 0;
 }
 
+// Once per session, as the current application.
 int32_t SessionSetLibraryList(const char* const* names, int32_t count) {
-  if (count < 0 || (count > 0 && !names)) return Fail(ORCA_INVALID_PARAMETERS, "The library list is not valid.");
+  Session& session = Current();
+  if (session.listSet) return Fail(ORCA_DUPLICATE_OPERATION, "The library list of this session is set already.");
+  if (count < 1) return Fail(ORCA_INVALID_PARAMETERS, "A library list names at least one library.");
+  if (!names) return Fail(ORCA_INVALID_PARAMETERS, "The library list is not valid.");
   std::vector<std::string> list;
   for (int32_t i = 0; i < count; ++i) {
     Library library;
@@ -209,28 +299,27 @@ int32_t SessionSetLibraryList(const char* const* names, int32_t count) {
     if (result != ORCA_OK) return result;
     list.push_back(names[i]);
   }
-  Current().libraryList = list;
-  Current().applLibrary.clear();
-  Current().applName.clear();
+  session.libraryList = list;
+  session.listSet = true;
   return ORCA_OK;
 }
 
 int32_t SessionSetCurrentAppl(const char* library, const char* application) {
   Session& session = Current();
-  if (!library && !application) {
-    session.applLibrary.clear();
-    session.applName.clear();
-    return ORCA_OK;
-  }
-  if (!Known(session.libraryList, OrEmpty(library)))
-    return Fail(ORCA_LIBRARY_NOT_IN_LIST, "Library %s is not in the library list.", OrEmpty(library));
+  if (session.applSet)
+    return Fail(ORCA_DUPLICATE_OPERATION, "The current application of this session is set already.");
+  if (!session.listSet) return Fail(ORCA_LIBRARY_LIST_NOT_SET, "The library list is not set.");
+  if (!application || !*application) return Fail(ORCA_INVALID_PARAMETERS, "An application name is needed.");
+  int32_t result = CheckInList(library);
+  if (result != ORCA_OK) return result;
   Library loaded;
-  int32_t result = Load(library, &loaded);
+  result = Load(library, &loaded);
   if (result != ORCA_OK) return result;
   if (FindEntry(loaded, application, TYPE_APPLICATION) < 0)
-    return Fail(ORCA_OBJECT_NOT_FOUND, "Library %s has no application named %s.", library, OrEmpty(application));
+    return Fail(ORCA_OBJECT_NOT_FOUND, "Library %s has no application named %s.", library, application);
   session.applLibrary = library;
-  session.applName = OrEmpty(application);
+  session.applName = application;
+  session.applSet = true;
   return ORCA_OK;
 }
 
@@ -280,8 +369,9 @@ int32_t ListCheckOutEntries(const char* path, Callback callback, void* userData)
   if (result != ORCA_OK) return result;
   for (const Entry& entry : library.entries) {
     if (!entry.checkOutMode) continue;
-    HostCheckOutRecord record = {entry.name.c_str(), entry.checkOutLibrary.c_str(), entry.checkOutUser.c_str(),
-                             entry.checkOutMode};
+    bool registered = entry.checkOutMode == 'r';  // registered, not checked out: no user, no other library
+    HostCheckOutRecord record = {entry.name.c_str(), registered ? nullptr : entry.checkOutLibrary.c_str(),
+                                 registered ? nullptr : entry.checkOutUser.c_str(), entry.checkOutMode};
     if (callback) callback(&record, userData);
   }
   return ORCA_OK;
@@ -322,12 +412,14 @@ int32_t LibraryEntryExport(const char* path, const char* name, int32_t type, cha
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
+  // A source that fills the buffer exactly comes without a terminator.
   const std::string& source = library.entries[index].source;
-  if (!buffer || size < 0 || static_cast<size_t>(size) < source.size() + 1) {
+  if (!buffer || size < 0 || static_cast<size_t>(size) < source.size()) {
     return Fail(ORCA_BUFFER_TOO_SMALL, "The buffer of %ld bytes is too small for the %lu bytes of %s.",
-                static_cast<long>(size), static_cast<unsigned long>(source.size() + 1), name);
+                static_cast<long>(size), static_cast<unsigned long>(source.size()), name);
   }
-  memcpy(buffer, source.c_str(), source.size() + 1);
+  memcpy(buffer, source.data(), source.size());
+  if (static_cast<size_t>(size) > source.size()) buffer[source.size()] = '\0';
   return ORCA_OK;
 }
 
@@ -351,38 +443,88 @@ struct Import {
   Entry entry;
 };
 
-// Compiles every import against the libraries' functions and the imported
-// ones; stores them all, or none when any is rejected.
-int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, void* userData) {
-  for (const Import& import : imports) {
-    if (CheckName("library", import.library) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
-    if (CheckName("entry", import.entry.name.c_str()) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
-    if (CheckType(import.entry.type) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
-    Library library;
-    int32_t result = Load(import.library, &library);
-    if (result != ORCA_OK) return result;
+void AddFunctions(const Library& library, NameSet* names) {
+  for (const Entry& entry : library.entries)
+    if (entry.type == TYPE_FUNCTION) names->insert(entry.name);
+}
+
+// The library painter's first header line, which ORCA's import does not take.
+const char kExportHeader[] = "$PBExportHeader$";
+
+// A source that starts with the painter's header line is refused as ORCA
+// refuses a source it cannot compile, and nothing changes.
+int32_t RefuseHeader(const Import& import, Callback callback, void* userData) {
+  if (callback) {
+    std::string object = "Object: " + import.entry.name;
+    HostCompileError context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
+    callback(&context, userData);
+    HostCompileError script = {COMPILE_CONTEXT_LEVEL, nullptr, import.entry.name.c_str(), 0, 0};
+    callback(&script, userData);
+    HostCompileError error = {COMPILE_ERROR_LEVEL, SAMPLE_HEADER_LINE,
+                              "The library painter's header line is not PowerScript.", 1, 1};
+    callback(&error, userData);
   }
-  int rejected = 0;
+  return Fail(ORCA_COMPILE_ERROR, "The source of %s starts with a %s line, which ORCA's import does not take; nothing "
+              "was imported.", import.entry.name.c_str(), kExportHeader);
+}
+
+// Imports as ORCA does: the old version of every entry is deleted first; then
+// each new one is compiled against the functions of the library list and the
+// imported ones, and put into its library even with compile errors, which
+// the result then reports. A replaced entry keeps its check-out mark. However
+// many entries the imports hold, each library is read once and written once.
+int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, void* userData) {
+  std::vector<NamedLibrary> targets;  // the libraries imported into, in the order first named
+  std::vector<size_t> into;           // imports[i] goes into targets[into[i]]
   for (const Import& import : imports) {
-    std::vector<std::string> known = FunctionNames(SearchLibraries(import.library, nullptr));
-    for (const Import& other : imports)
-      if (other.entry.type == TYPE_FUNCTION) known.push_back(other.entry.name);
+    int32_t result = CheckInList(import.library);
+    if (result == ORCA_OK) result = CheckEntryName(import.entry.name);
+    if (result == ORCA_OK) result = CheckType(import.entry.type);
+    if (result != ORCA_OK) return result;
+    size_t target = 0;
+    while (target < targets.size() && !SameName(targets[target].file, import.library)) ++target;
+    if (target == targets.size()) {
+      NamedLibrary named;
+      named.file = import.library;
+      result = Load(import.library, &named.library);
+      if (result != ORCA_OK) return result;
+      targets.push_back(std::move(named));
+    }
+    into.push_back(target);
+    if (import.entry.source.compare(0, strlen(kExportHeader), kExportHeader) == 0)
+      return RefuseHeader(import, callback, userData);
+  }
+  std::vector<Import> stored = imports;
+  std::vector<std::vector<Entry*>> replacing(targets.size());
+  for (size_t i = 0; i < stored.size(); ++i) replacing[into[i]].push_back(&stored[i].entry);
+  for (size_t t = 0; t < targets.size(); ++t) RemoveReplaced(&targets[t].library, replacing[t]);
+
+  NameSet known;
+  for (const NamedLibrary& target : targets) AddFunctions(target.library, &known);
+  for (const std::string& file : Current().libraryList) {
+    bool read = false;
+    for (const NamedLibrary& target : targets) read = read || SameName(target.file, file.c_str());
+    Library other;
+    if (!read && Load(file.c_str(), &other) == ORCA_OK) AddFunctions(other, &known);
+  }
+  Current().error.clear();  // a library of the list that cannot be read is no error here
+  for (const Import& import : stored)
+    if (import.entry.type == TYPE_FUNCTION) known.insert(import.entry.name);
+
+  int rejected = 0;
+  for (const Import& import : stored) {
     std::vector<Identifier> undefined = UndefinedCalls(import.entry.source, known);
-    ReportCompileErrors(import.entry.name, import.entry.type, import.library, undefined, callback, userData);
+    ReportCompileErrors(import.entry, undefined, callback, userData);
     rejected += !undefined.empty();
   }
-  if (rejected > 0) {
-    return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; nothing was imported.", rejected,
-                static_cast<int>(imports.size()));
-  }
-  for (const Import& import : imports) {
-    Library library;
-    int32_t result = Load(import.library, &library);
-    if (result == ORCA_OK) {
-      PutEntry(&library, import.entry);
-      result = Save(import.library, library);
-    }
+  for (size_t t = 0; t < targets.size(); ++t) {
+    PutEntries(&targets[t].library, std::vector<const Entry*>(replacing[t].begin(), replacing[t].end()));
+    int32_t result = Save(targets[t].file.c_str(), targets[t].library);
     if (result != ORCA_OK) return result;
+  }
+  if (rejected > 0) {
+    return Fail(ORCA_COMPILE_ERROR, "%d of %d entries did not compile; they are in the library with their errors.",
+                rejected, static_cast<int>(imports.size()));
   }
   return ORCA_OK;
 }
@@ -402,6 +544,7 @@ Import MakeImport(const char* library, const char* name, int32_t type, const cha
 int32_t CompileEntryImport(const char* library, const char* name, int32_t type, const char* comment,
                            const char* source, int32_t length, Callback callback, void* userData) {
   if (length < 0 || (length > 0 && !source)) return Fail(ORCA_INVALID_PARAMETERS, "The source is not valid.");
+  if (!name) return Fail(ORCA_INVALID_PARAMETERS, "An entry name is needed.");
   return CompileAndStore({MakeImport(library, name, type, comment, source, length)}, callback, userData);
 }
 
@@ -411,8 +554,9 @@ int32_t CompileEntryImportList(const char* const* libraries, const char* const* 
   if (count < 0 || (count > 0 && (!libraries || !names || !types || !comments || !sources || !lengths)))
     return Fail(ORCA_INVALID_PARAMETERS, "The import list is not valid.");
   std::vector<Import> imports;
+  imports.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
-    if (lengths[i] < 0 || (lengths[i] > 0 && !sources[i]))
+    if (lengths[i] < 0 || (lengths[i] > 0 && !sources[i]) || !names[i])
       return Fail(ORCA_INVALID_PARAMETERS, "Source %ld is not valid.", static_cast<long>(i + 1));
     imports.push_back(MakeImport(libraries[i], names[i], types[i], comments[i], sources[i], lengths[i]));
   }
@@ -421,24 +565,33 @@ int32_t CompileEntryImportList(const char* const* libraries, const char* const* 
 
 int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, Callback callback,
                                void* userData) {
+  int32_t result = CheckInList(path);
   Library library;
   int index;
-  int32_t result = LoadEntry(path, name, type, &library, &index);
+  if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   const Entry& entry = library.entries[index];
   std::vector<Identifier> undefined = UndefinedCalls(entry.source, FunctionNames(SearchLibraries(path, &library)));
-  ReportCompileErrors(entry.name, entry.type, path, undefined, callback, userData);
+  ReportCompileErrors(entry, undefined, callback, userData);
   if (!undefined.empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
   return ORCA_OK;
 }
 
+// For windows, menus and user objects only, the kinds of object that inherit.
 int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, Callback callback, void* userData) {
+  int32_t result = CheckType(type);
+  if (result == ORCA_OK && type != TYPE_WINDOW && type != TYPE_MENU && type != TYPE_USER_OBJECT) {
+    return Fail(ORCA_INVALID_PARAMETERS, "A hierarchy is for windows, menus and user objects, not for a %s.",
+                TypeName(type));
+  }
+  if (result == ORCA_OK) result = CheckInList(path);
   Library library;
   int index;
-  int32_t result = LoadEntry(path, name, type, &library, &index);
+  if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
   std::string ancestor = AncestorOf(library.entries[index].source);
+  if (ancestor.empty()) return Fail(ORCA_OBJECT_HAS_NO_ANCESTORS, "%s names no ancestor.", name);
   for (int depth = 0; !ancestor.empty() && depth < 32; ++depth) {
     HostHierarchy record = {ancestor.c_str()};
     if (callback) callback(&record, userData);
@@ -459,9 +612,11 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, C
 // comments and strings, each once, in the order of their first mention; the
 // kind is Open (1) when the first mention is the argument of Open(...).
 int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, Callback callback, void* userData) {
+  int32_t result = CheckType(type);
+  if (result == ORCA_OK) result = CheckInList(path);
   Library library;
   int index;
-  int32_t result = LoadEntry(path, name, type, &library, &index);
+  if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
   std::vector<std::string> reported;
@@ -479,28 +634,37 @@ int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, C
       break;
     }
   }
+  if (reported.empty()) return Fail(ORCA_OBJECT_HAS_NO_REFERENCES, "%s refers to no other object.", name);
   return ORCA_OK;
 }
 
+// One flag per library of the list: 1 uses the library's dynamic library,
+// built before by DynamicLibraryCreate; 0 builds the library into the
+// executable. A null icon or resource name is none.
 int32_t ExecutableCreate(const char* executable, const char* icon, const char* resource, Callback callback,
                          void* userData, const int32_t* flags, int32_t count) {
   const Session& session = Current();
-  if (session.applName.empty()) return Fail(ORCA_CURRENT_APPL_NOT_SET, "The current application is not set.");
   if (CheckName("executable", executable) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
-  if (count != static_cast<int32_t>(session.libraryList.size()) || (count > 0 && !flags)) {
-    return Fail(ORCA_INVALID_PARAMETERS, "%ld library flags were given for the %lu libraries of the list.",
+  if (count != static_cast<int32_t>(session.libraryList.size())) {
+    return Fail(ORCA_INVALID_PBD_COUNT, "%ld library flags were given for the %lu libraries of the list.",
                 static_cast<long>(count), static_cast<unsigned long>(session.libraryList.size()));
   }
+  if (!flags) return Fail(ORCA_INVALID_PARAMETERS, "No library flags were given.");
+  int32_t result = CheckBuildFile("icon", icon);
+  if (result == ORCA_OK) result = CheckBuildFile("resource", resource);
+  if (result != ORCA_OK) return result;
   std::vector<NamedLibrary> libraries;
   std::vector<std::string> problems;
-  for (const std::string& file : session.libraryList) {
+  for (size_t i = 0; i < session.libraryList.size(); ++i) {
     NamedLibrary named;
-    named.file = file;
-    if (Load(file.c_str(), &named.library) == ORCA_OK) {
+    named.file = session.libraryList[i];
+    if (Load(named.file.c_str(), &named.library) == ORCA_OK) {
       libraries.push_back(named);
     } else {
       problems.push_back(Current().error);
     }
+    std::string dynamic = flags[i] ? DynamicLibraryProblem(named.file) : std::string();
+    if (!dynamic.empty()) problems.push_back(dynamic);
   }
   for (const std::string& problem : LinkProblems(libraries)) problems.push_back(problem);
   for (const std::string& problem : problems) {
@@ -512,87 +676,125 @@ int32_t ExecutableCreate(const char* executable, const char* icon, const char* r
                 static_cast<unsigned long>(problems.size()), problems.size() == 1 ? "" : "s");
   }
   std::string body = "application " + session.applName + " in " + session.applLibrary + "\r\n";
-  if (icon && *icon) body += std::string("icon ") + icon + "\r\n";
-  if (resource && *resource) body += std::string("resources ") + resource + "\r\n";
+  if (icon) body += std::string("icon ") + icon + "\r\n";
+  if (resource) body += std::string("resources ") + resource + "\r\n";
   for (size_t i = 0; i < libraries.size(); ++i) {
-    body += "library " + libraries[i].file + (flags[i] ? " (dynamic)\r\n" : "\r\n");
     if (flags[i]) {
-      int32_t result = BuildDynamicLibrary(libraries[i]);
-      if (result != ORCA_OK) return result;
+      body += "dynamic library " + DynamicLibraryName(libraries[i].file) + "\r\n";
+    } else {
+      body += "library " + libraries[i].file + "\r\n";
     }
   }
   return WriteBuild(executable, SAMPLE_EXECUTABLE_MAGIC, body);
 }
 
-int32_t DynamicLibraryCreate(const char* path) {
+int32_t DynamicLibraryCreate(const char* path, const char* resource) {
+  int32_t result = CheckInList(path);
+  if (result == ORCA_OK) result = CheckBuildFile("resource", resource);
+  if (result != ORCA_OK) return result;
   NamedLibrary named;
-  named.file = OrEmpty(path);
-  int32_t result = Load(path, &named.library);
+  named.file = path;
+  result = Load(path, &named.library);
   if (result != ORCA_OK) return result;
   std::vector<std::string> problems = LinkProblems(SearchLibraries(path, &named.library));
   if (!problems.empty()) return Fail(ORCA_PBD_CREATE_ERROR, "%s", problems[0].c_str());
   return BuildDynamicLibrary(named);
 }
 
-// Check-out copies the entry into the working library, marked d there and s
-// in the library it came from; check-in copies the working copy back from
-// working to original, clears both marks and removes the working copy.
-int32_t CheckOutEntry(const char* name, const char* from, const char* to, const char* user, int32_t type) {
-  Library original;
+// Both check entries take the master library first and the work library
+// second. Checking out marks the master's entry d (checked out to the work
+// library) and the work library's copy s (checked out of the master); flag 1
+// also copies the entry into the work library, flag 0 only marks, the work
+// library's copy too where it holds one. Checking in clears both marks;
+// flag 1 also moves the work copy back into the master.
+
+void Mark(Entry* entry, char mode, const char* user, const char* library) {
+  entry->checkOutMode = mode;
+  entry->checkOutUser = OrEmpty(user);
+  entry->checkOutLibrary = OrEmpty(library);
+}
+
+void Unmark(Entry* entry) { Mark(entry, 0, nullptr, nullptr); }
+
+int32_t CheckOutEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
+                      int32_t flag) {
+  if (CheckName("user", user) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
+  Library masterLibrary;
   int index;
-  int32_t result = LoadEntry(from, name, type, &original, &index);
+  int32_t result = LoadEntry(master, name, type, &masterLibrary, &index);
   if (result != ORCA_OK) return result;
-  Entry& entry = original.entries[index];
-  if (entry.checkOutMode) {
+  if (SameName(OrEmpty(master), work))
+    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the master and the work library.", master);
+  Entry& entry = masterLibrary.entries[index];
+  if (entry.checkOutMode == 'd') {
     return Fail(ORCA_CHECK_OUT_ERROR, "%s is checked out already, to %s by %s.", entry.name.c_str(),
                 entry.checkOutLibrary.c_str(), entry.checkOutUser.c_str());
   }
-  if (_stricmp(OrEmpty(from), OrEmpty(to)) == 0)
-    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
-  Library working;
-  result = Load(to, &working);
+  if (entry.checkOutMode == 's') {
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is a working copy of %s's.", entry.name.c_str(), master,
+                entry.checkOutLibrary.c_str());
+  }
+  if (entry.checkOutMode) return Fail(ORCA_CHECK_OUT_ERROR, "%s is registered.", entry.name.c_str());
+  Library workLibrary;
+  result = Load(work, &workLibrary);
   if (result != ORCA_OK) return result;
-  if (FindEntry(working, name, type) >= 0) return Fail(ORCA_OBJECT_EXISTS, "%s holds %s already.", to, name);
-  Entry copy = entry;
-  copy.checkOutMode = 'd';
-  copy.checkOutUser = OrEmpty(user);
-  copy.checkOutLibrary = from;
-  working.entries.push_back(copy);
-  entry.checkOutMode = 's';
-  entry.checkOutUser = OrEmpty(user);
-  entry.checkOutLibrary = to;
-  result = Save(to, working);
-  return result == ORCA_OK ? Save(from, original) : result;
+  int copy = FindEntry(workLibrary, name, type);
+  if (flag && copy >= 0) return Fail(ORCA_OBJECT_EXISTS, "%s holds %s already.", work, entry.name.c_str());
+  if (copy >= 0 && workLibrary.entries[copy].checkOutMode) {
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s carries a check-out mark already.", entry.name.c_str(), work);
+  }
+  if (flag) {
+    workLibrary.entries.push_back(entry);
+    copy = static_cast<int>(workLibrary.entries.size()) - 1;
+  }
+  Mark(&entry, 'd', user, work);
+  if (copy >= 0) {
+    Mark(&workLibrary.entries[copy], 's', user, master);
+    result = Save(work, workLibrary);
+  }
+  return result == ORCA_OK ? Save(master, masterLibrary) : result;
 }
 
-int32_t CheckInEntry(const char* name, const char* from, const char* to, const char* user, int32_t type) {
-  Library working;
-  int workingIndex;
-  int32_t result = LoadEntry(from, name, type, &working, &workingIndex);
+int32_t CheckInEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
+                     int32_t flag) {
+  if (CheckName("user", user) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
+  Library masterLibrary;
+  int index;
+  int32_t result = LoadEntry(master, name, type, &masterLibrary, &index);
   if (result != ORCA_OK) return result;
-  Library original;
-  int originalIndex;
-  result = LoadEntry(to, name, type, &original, &originalIndex);
-  if (result != ORCA_OK) return result;
-  const Entry& copy = working.entries[workingIndex];
-  Entry& entry = original.entries[originalIndex];
-  if (copy.checkOutMode != 'd' || entry.checkOutMode != 's' || !SameName(copy.checkOutLibrary, to) ||
-      !SameName(entry.checkOutLibrary, from)) {
-    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is not a working copy of %s.", entry.name.c_str(), from, to);
-  }
+  if (SameName(OrEmpty(master), work))
+    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the master and the work library.", master);
+  Entry& entry = masterLibrary.entries[index];
+  if (entry.checkOutMode != 'd' || !SameName(entry.checkOutLibrary, work))
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is not checked out to %s.", entry.name.c_str(), master, work);
   if (!SameName(entry.checkOutUser, user)) {
     return Fail(ORCA_CHECK_OUT_ERROR, "%s is checked out by %s, not by %s.", entry.name.c_str(),
-                entry.checkOutUser.c_str(), OrEmpty(user));
+                entry.checkOutUser.c_str(), user);
   }
-  entry.source = copy.source;
-  entry.comment = copy.comment;
-  entry.stamp = copy.stamp;
-  entry.checkOutMode = 0;
-  entry.checkOutUser.clear();
-  entry.checkOutLibrary.clear();
-  working.entries.erase(working.entries.begin() + workingIndex);
-  result = Save(to, original);
-  return result == ORCA_OK ? Save(from, working) : result;
+  Library workLibrary;
+  result = Load(work, &workLibrary);
+  if (result != ORCA_OK) return result;
+  int copy = FindEntry(workLibrary, name, type);
+  bool isCopy = copy >= 0 && workLibrary.entries[copy].checkOutMode == 's' &&
+                SameName(workLibrary.entries[copy].checkOutLibrary, master);
+  if (flag && copy < 0) return NoEntry(work, name, type);
+  if (flag && !isCopy) {
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is not a working copy of %s's.", entry.name.c_str(), work,
+                master);
+  }
+  Unmark(&entry);
+  if (flag) {
+    const Entry& working = workLibrary.entries[copy];
+    entry.source = working.source;
+    entry.comment = working.comment;
+    entry.stamp = working.stamp;
+    workLibrary.entries.erase(workLibrary.entries.begin() + copy);
+  } else if (isCopy) {
+    Unmark(&workLibrary.entries[copy]);
+  }
+  result = Save(master, masterLibrary);
+  if (result == ORCA_OK && (flag || isCopy)) result = Save(work, workLibrary);
+  return result;
 }
 
 template <typename T>
@@ -603,6 +805,8 @@ T Arg(uint32_t arg) {
 int32_t Int(uint32_t arg) { return static_cast<int32_t>(arg); }
 
 }  // namespace
+
+extern "C" uint32_t __stdcall Standin_FileBytes() { return FileBytes(); }
 
 int32_t SampleDispatch(int ordinal, const uint32_t* a) {
   switch (ordinal) {
@@ -618,6 +822,10 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
   }
   Current().error.clear();
   if (!SessionIsOurs(a[0])) return Fail(ORCA_INVALID_PARAMETERS, "No session is open.");
+  if (NeedsListAndApplication(ordinal)) {
+    int32_t result = CheckListAndApplication();
+    if (result != ORCA_OK) return result;
+  }
   switch (ordinal) {
     case ORD_SESSION_SET_LIBRARY_LIST:
       return SessionSetLibraryList(Arg<const char* const*>(a[1]), Int(a[2]));
@@ -658,11 +866,11 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
       return ExecutableCreate(Text(a[1]), Text(a[2]), Text(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]),
                               Arg<const int32_t*>(a[6]), Int(a[7]));
     case ORD_DYNAMIC_LIBRARY_CREATE:
-      return DynamicLibraryCreate(Text(a[1]));
+      return DynamicLibraryCreate(Text(a[1]), Text(a[2]));
     case ORD_CHECK_OUT_ENTRY:
-      return CheckOutEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]));
+      return CheckOutEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]), Int(a[6]));
     case ORD_CHECK_IN_ENTRY:
-      return CheckInEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]));
+      return CheckInEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]), Int(a[6]));
     case ORD_LIST_CHECK_OUT_ENTRIES:
       return ListCheckOutEntries(Text(a[1]), Arg<Callback>(a[2]), Arg<void*>(a[3]));
     default:

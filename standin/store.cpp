@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
+#include <utility>
+
 #include "host/host_view.h"
 
 namespace {
@@ -152,7 +155,9 @@ std::string FormatLibrary(const Library& library) {
     snprintf(head, sizeof(head), "entry %s %ld ", TypeName(entry.type), static_cast<long>(entry.stamp));
     out += head + EscapeText(entry.name, false) + "\n";
     if (!entry.comment.empty()) out += "comment " + EscapeText(entry.comment, false) + "\n";
-    if (entry.checkOutMode) {
+    if (entry.checkOutMode == 'r' && entry.checkOutUser.empty() && entry.checkOutLibrary.empty()) {
+      out += "checkout r\n";
+    } else if (entry.checkOutMode) {
       out += std::string("checkout ") + entry.checkOutMode + " " + EscapeText(entry.checkOutUser, true) + " " +
              EscapeText(entry.checkOutLibrary, false) + "\n";
     }
@@ -173,6 +178,10 @@ bool Known(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
+bool NoCase::operator()(const std::string& a, const std::string& b) const {
+  return _stricmp(a.c_str(), b.c_str()) < 0;
+}
+
 int FindEntry(const Library& library, const char* name, int32_t type) {
   for (size_t i = 0; i < library.entries.size(); ++i) {
     const Entry& entry = library.entries[i];
@@ -181,18 +190,77 @@ int FindEntry(const Library& library, const char* name, int32_t type) {
   return -1;
 }
 
+namespace {
+
+void Replace(Entry* old, const Entry& entry) {
+  Entry kept = entry;
+  kept.checkOutMode = old->checkOutMode;
+  kept.checkOutUser = old->checkOutUser;
+  kept.checkOutLibrary = old->checkOutLibrary;
+  *old = kept;
+}
+
+// Entries by type and name, names without regard to case.
+typedef std::pair<int32_t, std::string> Key;
+struct KeyOrder {
+  bool operator()(const Key& a, const Key& b) const {
+    return a.first != b.first ? a.first < b.first : NoCase()(a.second, b.second);
+  }
+};
+typedef std::map<Key, size_t, KeyOrder> EntryIndex;
+
+// The position of the first entry of each type and name, as FindEntry finds it.
+EntryIndex IndexOf(const Library& library) {
+  EntryIndex index;
+  for (size_t i = 0; i < library.entries.size(); ++i)
+    index.insert(std::make_pair(Key(library.entries[i].type, library.entries[i].name), i));
+  return index;
+}
+
+}  // namespace
+
 void PutEntry(Library* library, const Entry& entry) {
   int index = FindEntry(*library, entry.name.c_str(), entry.type);
   if (index < 0) {
     library->entries.push_back(entry);
     return;
   }
-  Entry& old = library->entries[index];
-  Entry kept = entry;
-  kept.checkOutMode = old.checkOutMode;
-  kept.checkOutUser = old.checkOutUser;
-  kept.checkOutLibrary = old.checkOutLibrary;
-  old = kept;
+  Replace(&library->entries[index], entry);
+}
+
+void PutEntries(Library* library, const std::vector<const Entry*>& entries) {
+  EntryIndex index = IndexOf(*library);
+  for (const Entry* entry : entries) {
+    Key key(entry->type, entry->name);
+    auto found = index.find(key);
+    if (found != index.end()) {
+      Replace(&library->entries[found->second], *entry);
+      continue;
+    }
+    index.insert(std::make_pair(key, library->entries.size()));
+    library->entries.push_back(*entry);
+  }
+}
+
+void RemoveReplaced(Library* library, const std::vector<Entry*>& entries) {
+  EntryIndex index = IndexOf(*library);
+  std::vector<bool> removed(library->entries.size(), false);
+  for (Entry* entry : entries) {
+    auto found = index.find(Key(entry->type, entry->name));
+    if (found == index.end() || removed[found->second]) continue;
+    const Entry& old = library->entries[found->second];
+    entry->checkOutMode = old.checkOutMode;
+    entry->checkOutUser = old.checkOutUser;
+    entry->checkOutLibrary = old.checkOutLibrary;
+    removed[found->second] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < library->entries.size(); ++i) {
+    if (removed[i]) continue;
+    if (kept != i) library->entries[kept] = std::move(library->entries[i]);
+    ++kept;
+  }
+  library->entries.resize(kept);
 }
 
 const char* TypeName(int32_t type) {

@@ -4,25 +4,29 @@
 //   comment TEXT                the library's comment (before the first entry)
 //   entry TYPE STAMP NAME       an entry: type name, seconds since 1970 UTC, name
 //   comment TEXT                the entry's comment
-//   checkout MODE USER LIBRARY  a check-out mark: s (checked out of this
-//                               library to LIBRARY) or d (a working copy of
+//   checkout MODE USER LIBRARY  a check-out mark: d (the master's entry,
+//                               checked out by USER to the work library
+//                               LIBRARY) or s (the working copy of the master
 //                               LIBRARY's entry)
+//   checkout r                  registered, not checked out
 //   |TEXT                       a source line; the source holds TEXT and CR LF
 //   >TEXT                       a last piece of source without a line break
 //   end                         closes the entry
 // Empty lines and lines starting with # are skipped; a line may end in CR LF.
 // In every TEXT, NAME, USER and LIBRARY, %25, %0D, %0A and %00 stand for %, CR,
-// LF and NUL, and in USER %20 for a space.
+// LF and NUL, and in USER %20 for a space. Sources are kept as ORCA keeps them:
+// without the library painter's header lines.
 #ifndef STANDIN_STORE_H
 #define STANDIN_STORE_H
 
 #include <stdint.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 // The type codes the store's rules name.
-enum { TYPE_APPLICATION = 0, TYPE_FUNCTION = 2 };
+enum { TYPE_APPLICATION = 0, TYPE_FUNCTION = 2, TYPE_MENU = 3, TYPE_USER_OBJECT = 6, TYPE_WINDOW = 7 };
 
 // The first line of every sample library file.
 #define SAMPLE_LIBRARY_MAGIC "ORCA stand-in library 1"
@@ -33,7 +37,7 @@ struct Entry {
   std::string name;
   std::string comment;
   std::string source;
-  char checkOutMode = 0;  // 0: none; 's' checked out of this library; 'd' a working copy here
+  char checkOutMode = 0;  // 0: none; 'd' checked out of this library; 's' a working copy here; 'r' registered
   std::string checkOutUser;
   std::string checkOutLibrary;
 };
@@ -68,12 +72,26 @@ std::string FormatLibrary(const Library& library);
 bool SameName(const std::string& a, const char* b);
 bool Known(const std::vector<std::string>& names, const std::string& name);
 
+// Names ordered and compared as ORCA compares them, for lookups that stay
+// cheap however many entries a library holds.
+struct NoCase {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+typedef std::set<std::string, NoCase> NameSet;
+
 // The index of the entry of that name and type, or -1.
 int FindEntry(const Library& library, const char* name, int32_t type);
 
 // Adds entry, or replaces the entry of the same name and type; a replaced
 // entry keeps its check-out mark.
 void PutEntry(Library* library, const Entry& entry);
+
+// PutEntry for each of entries in turn, with one look-up per entry.
+void PutEntries(Library* library, const std::vector<const Entry*>& entries);
+
+// Removes the entry of each of entries' type and name that library holds,
+// and gives its check-out mark to that one of entries; one look-up per entry.
+void RemoveReplaced(Library* library, const std::vector<Entry*>& entries);
 
 // The name of a type code ("Unknown" for a code outside the table).
 const char* TypeName(int32_t type);

@@ -78,8 +78,21 @@ const std::vector<HostFunction>& HostFunctions() {
       {"fenwold.dll", "of_GetLineAt", {kText, kNumberOut, kNumberOut, kNumberOut}},
       {"fenwold.dll", "of_IsValidIdChar", {kNumber}},
       {"fenwold.dll", "of_LastPos", {kText, kText, kNumberOut}},
+      {"fenwold.dll", "of_GetIdentifierW", {kText, kNumberOut, kNumberOut}},
+      {"fenwold.dll", "of_GetLineAtW", {kText, kNumberOut, kNumberOut, kNumberOut}},
+      {"fenwold.dll", "of_IsValidIdCharW", {kNumber}},
+      {"fenwold.dll", "of_LastPosW", {kText, kText, kNumberOut}},
   };
   return functions;
+}
+
+// fenwold's W functions read PowerBuilder's own UTF-16 strings: only 10 and
+// later holds its strings so, and must declare them without ";ansi" (with it,
+// the DLL would read the ANSI bytes as UTF-16). PowerBuilder 7 to 9 does not
+// declare them.
+bool TakesUtf16(const std::string& name) {
+  return name == "of_GetIdentifierW" || name == "of_GetLineAtW" || name == "of_IsValidIdCharW" ||
+         name == "of_LastPosW";
 }
 
 const HostFunction* FindHostFunction(const std::string& name) {
@@ -106,14 +119,20 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+bool ReadFile(const std::string& path, std::string* text) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) return false;
-  std::string text;
+  text->clear();
   char chunk[4096];
   size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) text.append(chunk, n);
+  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, n);
   fclose(file);
+  return true;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  std::string text;
+  if (!ReadFile(path, &text)) return false;
   lines->clear();
   size_t start = 0;
   while (start <= text.size()) {
@@ -405,7 +424,8 @@ TEST(DeclarationsTest, EveryFlavourDeclaresEveryHostFunctionOnce) {
     }
     for (const HostFunction& function : HostFunctions()) {
       int count = seen[Lower(function.name)];
-      EXPECT_EQ(count, 1) << function.name << " is declared " << count << " times";
+      int expected = TakesUtf16(function.name) && !set.flavour->unicode ? 0 : 1;
+      EXPECT_EQ(count, expected) << function.name << " is declared " << count << " times";
     }
   }
 }
@@ -471,10 +491,11 @@ TEST(DeclarationsTest, ReferenceExactlyWhereTheDllWritesThroughAnAddress) {
   }
 }
 
-TEST(DeclarationsTest, UnicodeFlavourConvertsEveryStringToAnsi) {
+TEST(DeclarationsTest, UnicodeFlavourConvertsEveryStringToAnsiExceptForTheWFunctions) {
   for (const DeclarationSet& set : AllDeclarations()) {
     for (const Declaration& declaration : set.declarations) {
-      std::string expected = declaration.name + (set.flavour->unicode ? ";ansi" : "");
+      bool ansi = set.flavour->unicode && !TakesUtf16(declaration.ExportName());
+      std::string expected = declaration.name + (ansi ? ";ansi" : "");
       EXPECT_TRUE(declaration.hasAlias) << declaration.where << ": ALIAS FOR \"" << expected << "\" is missing";
       EXPECT_EQ(declaration.alias, expected) << declaration.where;
     }
@@ -567,6 +588,76 @@ TEST(DeclarationsTest, WrapperCallsDeclaredFunctionsWithTheirArguments) {
       }
     }
     EXPECT_GT(calls, 0) << path << " calls no declared function";
+  }
+}
+
+// The files as each version's painter writes them: CR LF line ends only, and
+// every .sru and .srs ends with its last "end ..." line and one blank line.
+// Exports of 10.5 and earlier give a direct nonvisualobject descendant no
+// "call super::" in its create and destroy blocks, so the 7-9 flavour has none.
+TEST(DeclarationsTest, FilesTakeThePainterForms) {
+  for (const Flavour& flavour : kFlavours) {
+    std::string folder = kDeclarationDir + "/" + flavour.folder;
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "/*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << folder;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_FALSE(files.empty()) << folder;
+
+    for (const std::string& file : files) {
+      std::string where = std::string(flavour.folder) + "/" + file;
+      std::string text;
+      ASSERT_TRUE(ReadFile(folder + "/" + file, &text)) << where;
+      for (size_t i = 0; i < text.size(); ++i) {
+        bool bare = text[i] == '\n' ? i == 0 || text[i - 1] != '\r'
+                                     : text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+        if (bare) {
+          ADD_FAILURE() << where << ": a line break other than CR LF at byte " << i;
+          break;
+        }
+      }
+      std::string extension = Lower(file.substr(file.size() < 4 ? 0 : file.size() - 4));
+      if (extension != ".sru" && extension != ".srs") continue;
+
+      std::vector<std::string> lines;  // the last one is what follows the final CR LF
+      ASSERT_TRUE(ReadLines(folder + "/" + file, &lines)) << where;
+      size_t n = lines.size();
+      EXPECT_TRUE(n >= 3 && lines[n - 1].empty() && lines[n - 2].empty() &&
+                  Lower(lines[n - 3]).compare(0, 4, "end ") == 0)
+          << where << " does not end with its last \"end ...\" line, CR LF and a blank line";
+
+      if (std::string(flavour.folder) != "pb7-9") continue;
+      std::string unit;
+      const std::string from = " from nonvisualobject";
+      for (const std::string& raw : lines) {
+        std::string line = Lower(Trim(raw));
+        if (line.compare(0, 12, "global type ") == 0 && line.size() > 12 + from.size() &&
+            line.compare(line.size() - from.size(), from.size(), from) == 0) {
+          unit = line.substr(12, line.size() - 12 - from.size());
+        }
+      }
+      if (unit.empty()) continue;
+      for (const char* block : {".create", ".destroy"}) {
+        bool inside = false;
+        bool triggers = false;
+        for (const std::string& raw : lines) {
+          std::string line = Lower(Trim(raw));
+          if (line == "on " + unit + block) {
+            inside = true;
+          } else if (inside && line == "end on") {
+            break;
+          } else if (inside) {
+            EXPECT_NE(line.compare(0, 12, "call super::"), 0) << where << ": " << raw;
+            if (line.compare(0, 12, "triggerevent") == 0) triggers = true;
+          }
+        }
+        EXPECT_TRUE(triggers) << where << ": no TriggerEvent in the " << unit << block << " block";
+      }
+    }
   }
 }
 

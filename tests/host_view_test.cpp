@@ -135,6 +135,10 @@ const Declared kDeclared[] = {
     DECLARED(of_GetLineAt),
     DECLARED(of_IsValidIdChar),
     DECLARED(of_LastPos),
+    DECLARED(of_GetIdentifierW),
+    DECLARED(of_GetLineAtW),
+    DECLARED(of_IsValidIdCharW),
+    DECLARED(of_LastPosW),
 };
 
 const Declared* FindDeclared(const char* name) {

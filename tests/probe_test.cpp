@@ -2,159 +2,13 @@
 // status the test captures, against a scratch copy of the ORCA stand-in's
 // sample libraries. The probe never scripts the stand-in, so the sample store
 // answers, and what one run changes the next run sees.
-#include <gtest/gtest.h>
-#include <stdio.h>
-#include <string.h>
-#include <time.h>
-#include <windows.h>
+#include "probe_fixture.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
-  std::string folder(path, n);
-  return folder.substr(0, folder.rfind('\\'));
-}
-
-struct ProbeRun {
-  DWORD exitCode;
-  std::string output;  // stdout and stderr, as they came
-};
-
-std::string Quote(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\";") == std::string::npos) return arg;
-  return "\"" + arg + "\"";
-}
-
-// Runs tarnwick-probe.exe with args in folder and collects what it prints.
-ProbeRun RunProbe(const std::string& folder, const std::vector<std::string>& args) {
-  ProbeRun run = {~0u, std::string()};
-  std::string command = Quote(ProgramFolder() + "\\tarnwick-probe.exe");
-  for (const std::string& arg : args) command += " " + Quote(arg);
-
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-    ADD_FAILURE() << "no pipe";
-    return run;
-  }
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                             nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                                &process);
-  CloseHandle(writeEnd);
-  CloseHandle(input);
-  if (!started) {
-    ADD_FAILURE() << "cannot start " << command;
-    CloseHandle(readEnd);
-    return run;
-  }
-  char chunk[4096];
-  DWORD n = 0;
-  while (ReadFile(readEnd, chunk, sizeof(chunk), &n, nullptr) && n > 0) run.output.append(chunk, n);
-  CloseHandle(readEnd);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return run;
-}
-
-// The directory time-stamp form of a sample stamp, in this process's zone.
-std::string Stamp(time_t stamp) {
-  struct tm local = *localtime(&stamp);
-  char text[32];
-  snprintf(text, sizeof(text), "%d/%d/%d %d:%d:%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-           local.tm_hour, local.tm_min, local.tm_sec);
-  return text;
-}
-
-// Each test works in a folder of its own that holds a copy of the sample.
-class ProbeTest : public ::testing::Test {
- public:
-  std::string folder;
-
-  void SetUp() override {
-    char temporary[MAX_PATH];
-    GetTempPathA(sizeof(temporary), temporary);
-    folder = std::string(temporary) + "tarnwick-probe-test-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    for (const char* name : {"demo.pbl", "base.pbl", "work.pbl", "w_about.srw"}) {
-      std::string from = ProgramFolder() + "\\sample\\" + name;
-      ASSERT_TRUE(CopyFileA(from.c_str(), Path(name).c_str(), FALSE)) << "cannot copy " << from;
-    }
-  }
-
-  void TearDown() override { RemoveTree(folder); }
-
-  static void RemoveTree(const std::string& tree) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((tree + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(tree + "\\" + name);
-        else
-          DeleteFileA((tree + "\\" + name).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryA(tree.c_str());
-  }
-
-  // The names in a folder below the test's folder ("" for the folder itself).
-  std::vector<std::string> Names(const std::string& below) const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    std::string where = below.empty() ? folder : Path(below.c_str());
-    HANDLE search = FindFirstFileA((where + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      std::string name = found.cFileName;
-      if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string Path(const char* name) const { return folder + "\\" + name; }
-  ProbeRun Probe(const std::vector<std::string>& args) const { return RunProbe(folder, args); }
-
-  std::string ReadBack(const char* name) const {
-    std::string content;
-    FILE* file = fopen(Path(name).c_str(), "rb");
-    if (!file) return content;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
-    fclose(file);
-    return content;
-  }
-
-  void Write(const char* name, const std::string& content) const {
-    FILE* file = fopen(Path(name).c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(content.data(), 1, content.size(), file);
-    fclose(file);
-  }
-};
 
 TEST_F(ProbeTest, HelpPrintsTheUsageAndSucceeds) {
   ProbeRun run = Probe({"--help"});
@@ -178,7 +32,8 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
       {{"--size", "0", "export", "demo.pbl", "w_main", "Window"},
        "--size takes a number of bytes from 1 to 67108864"},
       {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME"},
-      {{"export-all", "demo.pbl"}, "export-all takes 2 arguments"},
+      {{"export-all"}, "export-all takes 1 to 2 arguments"},
+      {{"export-all", "out"}, "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER"},
       {{"--since", "yesterday", "export-all", "demo.pbl", "out"}, "--since takes a time stamp M/D/YYYY H:M:S"},
   };
   for (const Case& c : cases) {
@@ -190,17 +45,17 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
 }
 
 TEST_F(ProbeTest, ListsTheSampleLibraryExactlyAsTheHostReceivesIt) {
-  std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t528\tThe demo application\r\n" +
-                     "Window\tw_main\t" + Stamp(1709908200) + "\t975\tMain window\r\n" +
-                     "Menu\tm_main\t" + Stamp(1710151335) + "\t627\tMain menu\r\n" +
-                     "Function\tf_greeting\t" + Stamp(1710261909) + "\t345\tBuilds a greeting\r\n" +
-                     "DataWindow\td_customers\t" + Stamp(1710328833) + "\t638\tCustomer list\r\n";
+  std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t462\tThe demo application\r\n" +
+                     "Window\tw_main\t" + Stamp(1709908200) + "\t916\tMain window\r\n" +
+                     "Menu\tm_main\t" + Stamp(1710151335) + "\t570\tMain menu\r\n" +
+                     "Function\tf_greeting\t" + Stamp(1710261909) + "\t276\tBuilds a greeting\r\n" +
+                     "DataWindow\td_customers\t" + Stamp(1710328833) + "\t572\tCustomer list\r\n";
   std::string n = std::to_string(text.size());
   std::string expected =
       "ORCA_SessionOpen() = 0x5E55104E, lastResult 0\n"
       "ORCA_SessionSetLibraryList({\"demo.pbl\", \"base.pbl\"}, 2) = 0, lastResult 0\n"
       "ORCA_SessionSetCurrentAppl(\"demo.pbl\", \"demo\") = 0, lastResult 0\n"
-      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 256) = " + n + ", lastResult 0\n"
+      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = " + n + ", lastResult 0\n"
       "  comment: Demo application\n"
       "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"
       "ORCA_SessionClose() = 1, lastResult 0\n"
@@ -217,10 +72,10 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
   };
   const Case cases[] = {
       {{"directory", "nosuch.pbl"},
-       "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 256) = 0, lastResult -4\n"
+       "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 255) = 0, lastResult -4\n"
        "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"},
       // The bridge passes a type name it does not know on as 99.
-      {{"hierarchy", "demo.pbl", "w_main", "window"},
+      {{"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "hierarchy", "demo.pbl", "w_main", "window"},
        "ORCA_ObjectQueryHierarchy(\"demo.pbl\", \"w_main\", \"window\") = 0, lastResult -1\n"
        "  ORCA_SessionGetError = 0: The entry type 99 is not known.\n"},
       // A library list that ORCA refuses stops the run before the command.
@@ -237,39 +92,43 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
   }
 }
 
-TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndStoresNothing) {
-  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "w_about", "Window", "w_about.srw",
-                        "About box"});
+// As ORCA does, the stand-in keeps an entry that does not compile.
+TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import", "demo.pbl", "w_about",
+                        "Window", "w_about.srw", "About box"});
   EXPECT_EQ(run.exitCode, 1u);
   std::string messages =
-      "0\t\tw_about (Window) in demo.pbl\t0\t0\r\n"
-      "1\tS0101\tUndefined function f_version.\t14\t17\r\n";
+      "0\t\tObject: w_about\t0\t0\r\n"
+      "0\t\topen\t0\t0\r\n"
+      "4\tS0101\tUndefined function f_version.\t14\t15\r\n";  // the file's header lines never reach ORCA
   std::string n = std::to_string(messages.size());
-  EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <357 bytes "
-                            "of w_about.srw>, 357) = " + n + ", lastResult -11\n"
-                            "  ORCA_SessionGetError = 0: 1 of 1 entries did not compile; nothing was imported.\n"
+  EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <299 bytes "
+                            "of w_about.srw>, 299) = " + n + ", lastResult -11\n"
+                            "  ORCA_SessionGetError = 0: 1 of 1 entries did not compile; they are in the library with "
+                            "their errors.\n"
                             "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("text received, " + n + " bytes:\n" + messages), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nFAILED w_about (Window): the import failed\n"), std::string::npos) << run.output;
 
   ProbeRun listing = Probe({"directory", "demo.pbl"});
   EXPECT_EQ(listing.exitCode, 0u);
-  EXPECT_EQ(listing.output.find("w_about"), std::string::npos) << "the rejected entry was not stored";
+  EXPECT_NE(listing.output.find("Window\tw_about\t"), std::string::npos) << listing.output;
 }
 
 // Each step is a process of its own: the store lives in the library files.
 TEST_F(ProbeTest, ALibraryCreatedAndFilledInOneRunIsThereInTheNext) {
-  std::string source =
-      "$PBExportHeader$f_twice.srf\r\n"
+  std::string body =
       "global type f_twice from function_object\r\n"
       "end type\r\n"
       "\r\n"
       "global function long f_twice (long al_value);return al_value * 2\r\n"
       "end function\r\n";
-  Write("f_twice.srf", source);
+  Write("f_twice.srf", "$PBExportHeader$f_twice.srf\r\n" + body);
   EXPECT_EQ(Probe({"create-lib", "fresh.pbl", "Made by a test"}).exitCode, 0u);
-  ProbeRun import = Probe({"import", "fresh.pbl", "f_twice", "Function", "f_twice.srf", "Doubles"});
+  ProbeRun import = Probe({"--libs", "fresh.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "fresh.pbl", "f_twice",
+                            "Function", "f_twice.srf", "Doubles"});
   EXPECT_EQ(import.exitCode, 0u) << import.output;
 
   ProbeRun listing = Probe({"directory", "fresh.pbl"});
@@ -280,11 +139,12 @@ TEST_F(ProbeTest, ALibraryCreatedAndFilledInOneRunIsThereInTheNext) {
   ASSERT_NE(at, std::string::npos) << listing.output;
   std::string text = listing.output.substr(listing.output.find('\n', at) + 1);
   EXPECT_EQ(text.rfind(line, 0), 0u) << text;
-  EXPECT_NE(text.find("\t" + std::to_string(source.size()) + "\tDoubles\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t" + std::to_string(body.size()) + "\tDoubles\r\n"), std::string::npos) << text;
 
   ProbeRun exported = Probe({"export", "fresh.pbl", "f_twice", "Function", "out.srf"});
   EXPECT_EQ(exported.exitCode, 0u) << exported.output;
-  EXPECT_EQ(ReadBack("out.srf"), source) << "the source comes back byte for byte";
+  EXPECT_EQ(ReadBack("out.srf"), "$PBExportHeader$f_twice.srf\r\n$PBExportComments$Doubles\r\n" + body)
+      << "the painter's file, with the comment the import gave";
 
   EXPECT_EQ(Probe({"delete-lib", "fresh.pbl"}).exitCode, 0u);
   EXPECT_EQ(Probe({"directory", "fresh.pbl"}).exitCode, 1u) << "the library is gone";
@@ -293,20 +153,36 @@ TEST_F(ProbeTest, ALibraryCreatedAndFilledInOneRunIsThereInTheNext) {
 TEST_F(ProbeTest, ATooSmallExportBufferIsADistinctFailure) {
   ProbeRun run = Probe({"--size", "100", "export", "demo.pbl", "f_greeting", "Function"});
   EXPECT_EQ(run.exitCode, 1u);
-  EXPECT_NE(run.output.find("ORCA_LibraryEntryExport(\"demo.pbl\", \"f_greeting\", \"Function\", Space(99), 100) = "
+  EXPECT_NE(run.output.find("ORCA_LibraryEntryExport(\"demo.pbl\", \"f_greeting\", \"Function\", Space(100), 100) = "
                             "-10, lastResult -10\n"
-                            "  ORCA_SessionGetError = 0: The buffer of 100 bytes is too small for the 346 bytes "
-                            "of f_greeting.\n"),
+                            "  ORCA_SessionGetError: The buffer of 100 bytes is too small for the "),
             std::string::npos)
       << run.output;
-  ProbeRun retry = Probe({"--size", "346", "export", "demo.pbl", "f_greeting", "Function"});
-  EXPECT_EQ(retry.exitCode, 0u) << retry.output;
-  EXPECT_NE(retry.output.find("text received, 345 bytes:\n$PBExportHeader$f_greeting.srf\r\n"), std::string::npos)
-      << retry.output;
+  EXPECT_EQ(run.output.find("Space(200)"), std::string::npos) << "a single export never grows the buffer";
+
+  // Without --size the buffer holds the size ORCA reports and the NUL.
+  ProbeRun sized = Probe({"export", "demo.pbl", "f_greeting", "Function"});
+  EXPECT_EQ(sized.exitCode, 0u) << sized.output;
+  size_t at = sized.output.find("  sourceSize: ");
+  ASSERT_NE(at, std::string::npos) << sized.output;
+  long size = atol(sized.output.c_str() + at + 14);
+  std::string buffer = std::to_string(size + 1);
+  EXPECT_NE(sized.output.find("Space(" + buffer + "), " + buffer + ") = 0, lastResult 0\n"), std::string::npos)
+      << sized.output;
+  EXPECT_NE(sized.output.find("text received, " + std::to_string(size) + " bytes:\n"), std::string::npos)
+      << sized.output;
+
+  // A buffer the source fills exactly: it comes without a terminator, and the
+  // string's own ends it.
+  ProbeRun exact = Probe({"--size", std::to_string(size), "export", "demo.pbl", "f_greeting", "Function"});
+  EXPECT_EQ(exact.exitCode, 0u) << exact.output;
+  EXPECT_NE(exact.output.find("text received, " + std::to_string(size) + " bytes:\n"), std::string::npos)
+      << exact.output;
 }
 
 TEST_F(ProbeTest, QueriesAnswerFromTheSampleSources) {
-  ProbeRun hierarchy = Probe({"--libs", "demo.pbl;base.pbl", "hierarchy", "demo.pbl", "w_main", "Window"});
+  ProbeRun hierarchy =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "hierarchy", "demo.pbl", "w_main", "Window"});
   EXPECT_EQ(hierarchy.exitCode, 0u);
   EXPECT_NE(hierarchy.output.find("text received, 16 bytes:\nw_base\r\nwindow\r\n"), std::string::npos)
       << hierarchy.output;
@@ -315,11 +191,13 @@ TEST_F(ProbeTest, QueriesAnswerFromTheSampleSources) {
       "base.pbl\tw_base\tWindow\tSimple\r\n"
       "demo.pbl\tm_main\tMenu\tSimple\r\n"
       "demo.pbl\tf_greeting\tFunction\tSimple\r\n";
-  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "references", "demo.pbl", "w_main", "Window"});
+  ProbeRun run =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "references", "demo.pbl", "w_main", "Window"});
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_NE(run.output.find(std::to_string(references.size()) + " bytes:\n" + references), std::string::npos)
       << run.output;
-  ProbeRun opened = Probe({"references", "demo.pbl", "demo", "Application"});
+  ProbeRun opened =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "references", "demo.pbl", "demo", "Application"});
   EXPECT_NE(opened.output.find("bytes:\ndemo.pbl\tw_main\tWindow\tOpen\r\n"), std::string::npos) << opened.output;
 }
 
@@ -327,7 +205,7 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
   std::vector<std::string> build = {"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "build-exe", "demo.exe"};
   ProbeRun built = Probe(build);
   EXPECT_EQ(built.exitCode, 0u) << built.output;
-  EXPECT_NE(built.output.find("ORCA_ExecutableCreate(\"demo.exe\", \"\", \"\", {0, 0}, 2, 0) = 0, lastResult 0\n"),
+  EXPECT_NE(built.output.find("ORCA_ExecutableCreate(\"demo.exe\", null, null, {0, 0}, 2, 0) = 0, lastResult 0\n"),
             std::string::npos)
       << built.output;
   EXPECT_EQ(ReadBack("demo.exe").rfind("ORCA stand-in executable\r\n", 0), 0u);
@@ -335,66 +213,64 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
   EXPECT_EQ(Probe({"delete", "demo.pbl", "f_greeting", "Function"}).exitCode, 0u);
   ProbeRun broken = Probe(build);
   EXPECT_EQ(broken.exitCode, 1u);
-  std::string message = "w_main (Window) in demo.pbl, line 43: undefined function f_greeting.\r\n";
+  std::string message = "w_main (Window) in demo.pbl, line 41: undefined function f_greeting.\r\n";
   EXPECT_NE(broken.output.find("lastResult -12\n  ORCA_SessionGetError = 0: demo.exe was not built: 1 problem.\n"),
             std::string::npos)
       << broken.output;
   EXPECT_NE(broken.output.find(std::to_string(message.size()) + " bytes:\n" + message), std::string::npos)
       << broken.output;
 
-  ProbeRun regenerated = Probe({"regenerate", "demo.pbl", "w_main", "Window"});
+  ProbeRun regenerated =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "regenerate", "demo.pbl", "w_main", "Window"});
   EXPECT_EQ(regenerated.exitCode, 1u);
-  EXPECT_NE(regenerated.output.find("1\tS0101\tUndefined function f_greeting.\t11\t43\r\n"), std::string::npos)
+  EXPECT_NE(regenerated.output.find("0\t\tclicked\t0\t0\r\n4\tS0101\tUndefined function f_greeting.\t11\t41\r\n"),
+            std::string::npos)
       << regenerated.output;
 }
 
-TEST_F(ProbeTest, CheckOutAndCheckInMoveTheMarksBetweenLibraries) {
-  ProbeRun listed = Probe({"checkouts", "demo.pbl"});
-  EXPECT_EQ(listed.exitCode, 0u);
-  std::string line = "f_greeting\twork.pbl\talice\tSource\r\n";
-  EXPECT_NE(listed.output.find("text received, " + std::to_string(line.size()) + " bytes:\n" + line),
-            std::string::npos)
-      << listed.output;
+// The sample: alice has f_greeting checked out of the master demo.pbl into
+// the work library work.pbl. Both commands take the master first.
+TEST_F(ProbeTest, CheckOutAndCheckInTakeTheMasterFirstAndMoveTheMarks) {
+  std::string master = "f_greeting\twork.pbl\talice\tDestination\r\n";
+  EXPECT_NE(Probe({"checkouts", "demo.pbl"}).output.find("bytes:\n" + master), std::string::npos);
+  std::string copy = "f_greeting\tdemo.pbl\talice\tSource\r\n";
+  EXPECT_NE(Probe({"checkouts", "work.pbl"}).output.find("bytes:\n" + copy), std::string::npos);
 
-  ProbeRun refused = Probe({"checkout", "demo.pbl", "work.pbl", "f_greeting", "Function", "bob"});
+  ProbeRun refused = Probe({"checkout", "demo.pbl", "other.pbl", "f_greeting", "Function", "bob"});
   EXPECT_EQ(refused.exitCode, 1u);
-  EXPECT_NE(refused.output.find("is checked out already, to work.pbl by alice."), std::string::npos)
+  EXPECT_NE(refused.output.find("lastResult -18\n  ORCA_SessionGetError = 0: f_greeting is checked out already, to "
+                                "work.pbl by alice.\n"),
+            std::string::npos)
       << refused.output;
 
-  EXPECT_EQ(Probe({"checkin", "work.pbl", "demo.pbl", "f_greeting", "Function", "alice"}).exitCode, 0u);
+  // Check-in with flag 1 moves the work copy back into the master.
+  ProbeRun checkedIn = Probe({"--flag", "1", "checkin", "demo.pbl", "work.pbl", "f_greeting", "Function", "alice"});
+  EXPECT_EQ(checkedIn.exitCode, 0u) << checkedIn.output;
+  EXPECT_NE(checkedIn.output.find("ORCA_CheckInEntry(\"demo.pbl\", \"work.pbl\", \"f_greeting\", \"Function\", "
+                                  "\"alice\", 1) = 0, lastResult 0\n"),
+            std::string::npos)
+      << checkedIn.output;
   EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
   EXPECT_EQ(Probe({"directory", "work.pbl"}).output.find("f_greeting"), std::string::npos)
-      << "the working copy is gone";
+      << "the work copy is gone";
 
-  EXPECT_EQ(Probe({"checkout", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
+  // Check-out with flag 1 copies the entry; check-in with flag 0 only clears the marks.
+  EXPECT_EQ(Probe({"--flag", "1", "checkout", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
   ProbeRun working = Probe({"--visible", "checkouts", "work.pbl"});
-  EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Destination\\r\\n\n"),
+  EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Source\\r\\n\n"),
             std::string::npos)
       << working.output;
+  EXPECT_NE(Probe({"checkouts", "demo.pbl"}).output.find("bytes:\nm_main\twork.pbl\tbob\tDestination\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Probe({"checkin", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
+  EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
+  EXPECT_EQ(Probe({"checkouts", "work.pbl"}).output.find("text received"), std::string::npos);
+  EXPECT_NE(Probe({"directory", "work.pbl"}).output.find("Menu\tm_main\t"), std::string::npos)
+      << "the work copy stays";
 }
 
 
 // ---- Whole libraries as source files ----
-
-// The received directory text's entries as "type TAB name TAB size", sorted.
-std::vector<std::string> ListedEntries(const ProbeRun& listing) {
-  std::vector<std::string> entries;
-  size_t at = listing.output.find("text received, ");
-  if (at == std::string::npos) return entries;
-  at = listing.output.find('\n', at) + 1;
-  while (at < listing.output.size()) {
-    size_t end = listing.output.find("\r\n", at);
-    if (end == std::string::npos) break;
-    std::string line = listing.output.substr(at, end - at);
-    size_t name = line.find('\t');
-    size_t stamp = line.find('\t', name + 1);
-    size_t size = line.find('\t', stamp + 1);
-    entries.push_back(line.substr(0, stamp) + line.substr(size, line.find('\t', size + 1) - size));
-    at = end + 2;
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
 
 const char* const kDemoFiles[] = {"d_customers.srd", "demo.sra", "f_greeting.srf", "m_main.srm", "w_main.srw"};
 
@@ -408,18 +284,18 @@ TEST_F(ProbeTest, ExportAllAndImportAllRebuildTheLibraryFromItsSources) {
   EXPECT_EQ(ReadBack("out\\w_main.srw"), ReadBack("w_main.srw")) << "the same bytes as a single export";
 
   ASSERT_EQ(Probe({"create-lib", "copy.pbl"}).exitCode, 0u);
-  ProbeRun imported = Probe({"--comment", "From sources", "import-all", "out", "copy.pbl"});
+  ProbeRun imported =
+      Probe({"--libs", "copy.pbl;demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import-all", "out", "copy.pbl"});
   EXPECT_EQ(imported.exitCode, 0u) << imported.output;
-  EXPECT_NE(imported.output.find("ORCA_CompileEntryImportList(5 entries into \"copy.pbl\", comment \"From "
-                                 "sources\") = 0, lastResult 0\n"),
+  EXPECT_NE(imported.output.find("ORCA_CompileEntryImportList(5 entries into \"copy.pbl\") = 0, lastResult 0\n"),
             std::string::npos)
       << imported.output;
   EXPECT_NE(imported.output.find("\nimported 5, skipped 0, failed 0\n"), std::string::npos) << imported.output;
 
+  // Sizes and comments: the header lines stay in the files, the comments come back.
   std::vector<std::string> original = ListedEntries(Probe({"directory", "demo.pbl"}));
   EXPECT_EQ(original.size(), 5u);
   EXPECT_EQ(ListedEntries(Probe({"directory", "copy.pbl"})), original);
-  EXPECT_NE(Probe({"directory", "copy.pbl"}).output.find("\tFrom sources\r\n"), std::string::npos);
 
   ProbeRun again = Probe({"export-all", "copy.pbl", "again"});
   EXPECT_EQ(again.exitCode, 0u) << again.output;
@@ -458,35 +334,45 @@ TEST_F(ProbeTest, ExportAllChoosesEntriesByTypeAndTimeStamp) {
 }
 
 TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
-  std::string source = "$PBExportHeader$f_large.srf\r\nglobal type f_large from function_object\r\nend type\r\n";
-  while (source.size() < 300000) source += "// a long comment line to make the source large, " + std::to_string(source.size()) + "\r\n";
-  source += "global function long f_large ();return 1\r\nend function\r\n";
+  std::string body = "global type f_large from function_object\r\nend type\r\n";
+  while (body.size() < 300000) body += "// a long comment line to make the source large, " + std::to_string(body.size()) + "\r\n";
+  body += "global function long f_large ();return 1\r\nend function\r\n";
+  std::string source = "$PBExportHeader$f_large.srf\r\n" + body;
   Write("f_large.srf", source);
   ASSERT_EQ(Probe({"create-lib", "large.pbl"}).exitCode, 0u);
-  ASSERT_EQ(Probe({"import", "large.pbl", "f_large", "Function", "f_large.srf"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"--libs", "large.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "large.pbl", "f_large",
+                   "Function", "f_large.srf"})
+                .exitCode,
+            0u);
 
   ProbeRun sized = Probe({"export-all", "large.pbl", "sized"});
   EXPECT_EQ(sized.exitCode, 0u) << sized.output;
-  EXPECT_EQ(sized.output.find("growing"), std::string::npos) << "the directory's size is enough";
+  EXPECT_EQ(sized.output.find("growing"), std::string::npos) << "the reported size is enough";
   EXPECT_EQ(ReadBack("sized\\f_large.srf"), source);
 
   ProbeRun grown = Probe({"--size", "64", "export-all", "large.pbl", "grown"});
   EXPECT_EQ(grown.exitCode, 0u) << grown.output;
   EXPECT_NE(grown.output.find("Space(64), 64) = -10, lastResult -10\n"
                               "  ORCA_SessionGetError: The buffer of 64 bytes is too small for the " +
-                              std::to_string(source.size() + 1) + " bytes of f_large.\n"
+                              std::to_string(body.size()) + " bytes of f_large.\n"
                               "  growing the buffer to 128 bytes\n"),
             std::string::npos)
       << grown.output;
   EXPECT_NE(grown.output.find("Space(524288), 524288) = 0, lastResult 0\n"), std::string::npos) << grown.output;
   EXPECT_NE(grown.output.find("\nexported 1, skipped 0, failed 0\n"), std::string::npos) << grown.output;
   EXPECT_EQ(ReadBack("grown\\f_large.srf"), source);
+
+  // A buffer the source fills exactly succeeds without a terminator: no growing.
+  ProbeRun exact = Probe({"--size", std::to_string(source.size()), "export-all", "large.pbl", "exact"});
+  EXPECT_EQ(exact.exitCode, 0u) << exact.output;
+  EXPECT_EQ(exact.output.find("growing"), std::string::npos) << exact.output;
+  EXPECT_EQ(ReadBack("exact\\f_large.srf"), source);
 }
 
 TEST_F(ProbeTest, ExportAllGrowsTheBufferOnlyOnOrcasCodeForTooSmall) {
   // The second name carries what follows a name in a directory line, so the
-  // directory reads it as "buffer", which the library does not hold: that
-  // export fails with a text speaking of a buffer, and no larger buffer helps.
+  // directory reads it as "buffer", which the library does not hold: asking
+  // for its size fails already, and no export is tried.
   std::string body = "|global type x from function_object\n|end type\n|// " + std::string(80, 'x') + "\nend\n";
   Write("odd.pbl", "ORCA stand-in library 1\nentry Function 1709802307 f_ok\n" + body +
                        "entry Function 1709802307 buffer\t1/1/2024 0:0:0\t5\ttoo small\n" + body);
@@ -497,11 +383,11 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferOnlyOnOrcasCodeForTooSmall) {
   EXPECT_NE(run.output.find("  growing the buffer to 128 bytes\n"), std::string::npos) << run.output;
   EXPECT_EQ(Names("out"), std::vector<std::string>{"f_ok.srf"});
 
-  std::string call = "ORCA_LibraryEntryExport(\"odd.pbl\", \"buffer\", \"Function\", Space(64), 64) = -3";
-  size_t first = run.output.find(call);
-  ASSERT_NE(first, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("ORCA_LibraryEntryExport(\"odd.pbl\", \"buffer\"", first + 1), std::string::npos)
-      << "one export, no growing: " << run.output;
+  EXPECT_NE(run.output.find("ORCA_LibraryEntryInformation(\"odd.pbl\", \"buffer\", \"Function\", information) = -3, "
+                            "lastResult -3\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("ORCA_LibraryEntryExport(\"odd.pbl\", \"buffer\""), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("FAILED buffer (Function): Library odd.pbl has no Function named buffer.\n"),
             std::string::npos)
       << run.output;
@@ -568,7 +454,7 @@ TEST_F(ProbeTest, ExportAllRefusesEntryNamesThatAreNotPlainFileNames) {
   EXPECT_EQ(GetFileAttributesA("C:\\up.srf"), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAnError) {
+TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWithTheirErrors) {
   ASSERT_TRUE(CreateDirectoryA(Path("sources").c_str(), nullptr));
   ASSERT_TRUE(CopyFileA(Path("w_about.srw").c_str(), Path("sources\\w_about.srw").c_str(), FALSE));
   Write("sources\\f_twice.srf",
@@ -576,25 +462,32 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndStoresNothingOnAn
         "global function long f_twice (long al_value);return f_half(al_value) * 4\r\nend function\r\n");
   Write("sources\\notes.txt", "not a source\r\n");
   ASSERT_EQ(Probe({"create-lib", "new.pbl"}).exitCode, 0u);
+  Write("app.pbl", "ORCA stand-in library 1\nentry Application 1 app\n|global type app from application\nend\n");
 
-  ProbeRun run = Probe({"import-all", "sources", "new.pbl"});
+  ProbeRun run =
+      Probe({"--libs", "new.pbl;app.pbl;base.pbl", "--app", "app.pbl:app", "import-all", "sources", "new.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_NE(run.output.find("skipped notes.txt: not a source file\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(": 2 of 2 entries did not compile; nothing was imported.\n"), std::string::npos);
-  EXPECT_NE(run.output.find("messages for f_twice (Function) in new.pbl:\n"
-                            "  0\t\tf_twice (Function) in new.pbl\t0\t0\n"
-                            "  1\tS0101\tUndefined function f_half.\t"),
+  EXPECT_NE(run.output.find(": 2 of 2 entries did not compile; they are in the library with their errors.\n"),
+            std::string::npos);
+  // A heading for each "Object:" line, none for the script's context line.
+  EXPECT_NE(run.output.find("messages for f_twice:\n"
+                            "  0\t\tObject: f_twice\t0\t0\n"
+                            "  0\t\tf_twice\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_half.\t"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("messages for w_about (Window) in new.pbl:\n"
-                            "  0\t\tw_about (Window) in new.pbl\t0\t0\n"
-                            "  1\tS0101\tUndefined function f_greeting.\t11\t16\n"
-                            "  1\tS0101\tUndefined function f_version.\t14\t17\n"),
+  EXPECT_NE(run.output.find("messages for w_about:\n"
+                            "  0\t\tObject: w_about\t0\t0\n"
+                            "  0\t\topen\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_greeting.\t11\t14\n"
+                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; nothing was imported.\n"), std::string::npos);
-  EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1\n"), std::string::npos) << run.output;
-  EXPECT_EQ(Probe({"directory", "new.pbl"}).output.find("text received"), std::string::npos);
+  EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; they are in the library with their errors.\n"),
+            std::string::npos);
+  EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1, failed 0\n"), std::string::npos) << run.output;
+  EXPECT_EQ(ListedEntries(Probe({"directory", "new.pbl"})).size(), 2u);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The ORCA stand-in's sample store, which the demonstration and the probe's
 // tests stand on: its library file format read and written back, its escapes,
 // malformed files refused (directly, and through the stand-in's entries with
-// ORCA's code), and its compiler's one rule.
+// ORCA's code), its compiler's one rule, and its entries answering as ORCA 7
+// does: each result code in its situation, the library list and the current
+// application where ORCA needs them, check-out and check-in, exports that fill
+// their buffer, the compiler's message levels, the builds' flags and files,
+// and file work in proportion to the entries a list import holds.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <windows.h>
@@ -175,6 +179,517 @@ TEST(SampleStoreTest, TheEntriesRefuseAMissingOrMalformedLibraryAsABadLibraryNam
   DeleteFileA(bad.c_str());
 }
 
+// ---- The sample store's entries as ORCA 7 answers ----
+
+// One callback record as a line: a check-out as "entry|library|user|mode", a
+// compiler message as "level|number|text|column|line", a linker message as its
+// text; a null text reads "(null)".
+std::string Shown(const char* text) { return text ? text : "(null)"; }
+
+void __stdcall CollectCheckOut(const void* record, void* lines) {
+  const HostCheckOutRecord* r = static_cast<const HostCheckOutRecord*>(record);
+  static_cast<std::vector<std::string>*>(lines)->push_back(Shown(r->entryName) + "|" + Shown(r->libraryName) + "|" +
+                                                           Shown(r->userId) + "|" + r->mode);
+}
+
+void __stdcall CollectCompile(const void* record, void* lines) {
+  const HostCompileError* r = static_cast<const HostCompileError*>(record);
+  static_cast<std::vector<std::string>*>(lines)->push_back(std::to_string(r->level) + "|" + Shown(r->messageNumber) +
+                                                           "|" + Shown(r->messageText) + "|" +
+                                                           std::to_string(r->column) + "|" + std::to_string(r->line));
+}
+
+void __stdcall CollectLink(const void* record, void* lines) {
+  static_cast<std::vector<std::string>*>(lines)->push_back(
+      Shown(static_cast<const HostLinkError*>(record)->messageText));
+}
+
+const char kAppLibrary[] =
+    "ORCA stand-in library 1\n"
+    "entry Application 1 app\n|global type app from application\n|end type\nend\n";
+
+// w_main calls f_known and inherits from w_base; w_bare names no ancestor;
+// m_lone refers to nothing; f_known is a function.
+const char kLibrary[] =
+    "ORCA stand-in library 1\n"
+    "entry Window 1 w_base\n|global type w_base from window\n|end type\nend\n"
+    "entry Window 1 w_main\n|global type w_main from w_base\n|end type\n|event open;f_known()\n|end event\nend\n"
+    "entry Window 1 w_bare\n|// no type line\nend\n"
+    "entry Menu 1 m_lone\n|global type m_lone from menu\n|end type\nend\n"
+    "entry Function 1 f_known\n|global type f_known from function_object\n|end type\n"
+    "|global function integer f_known ();return 1\n|end function\nend\n";
+
+const char kBadSource[] = "global type w_bad from window\r\nend type\r\nevent open;f_missing()\r\nend event\r\n";
+
+// A session of the sample store on library files in a folder of the test's
+// own: app.pbl (the application app), lib.pbl (kLibrary) and an empty work.pbl.
+class SampleSessionTest : public ::testing::Test {
+ public:
+  Standin standin;
+  std::string folder;
+  std::string app, lib, work;
+  void* session = nullptr;
+
+  void SetUp() override {
+    ASSERT_NE(standin.module, nullptr) << "the ORCA stand-in did not load";
+    char temporary[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof(temporary), temporary), 0u);
+    folder = std::string(temporary) + "sample-session-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    app = Path("app.pbl");
+    lib = Path("lib.pbl");
+    work = Path("work.pbl");
+    Write(app, kAppLibrary);
+    Write(lib, kLibrary);
+    Write(work, "ORCA stand-in library 1\n");
+    Reopen();
+  }
+
+  void TearDown() override {
+    standin.Call(ORD_SESSION_CLOSE, session);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do DeleteFileA(Path(found.cFileName).c_str());
+      while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+
+  std::string Path(const char* name) const { return folder + "\\" + name; }
+
+  static void Write(const std::string& path, const std::string& content) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(content.data(), 1, content.size(), file);
+    fclose(file);
+  }
+
+  static std::string Read(const std::string& path) {
+    std::string content;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return content;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
+    fclose(file);
+    return content;
+  }
+
+  // A fresh session, with nothing set.
+  void Reopen() {
+    if (session) standin.Call(ORD_SESSION_CLOSE, session);
+    session = reinterpret_cast<void*>(static_cast<uintptr_t>(standin.Call(ORD_SESSION_OPEN)));
+  }
+
+  int32_t SetList(std::vector<std::string> files) {
+    std::vector<const char*> names;
+    for (const std::string& file : files) names.push_back(file.c_str());
+    return standin.Call(ORD_SESSION_SET_LIBRARY_LIST, session, names.data(), int32_t(names.size()));
+  }
+  int32_t SetApplication() { return standin.Call(ORD_SESSION_SET_CURRENT_APPL, session, app.c_str(), "app"); }
+  // A fresh session with the list {app, lib, work} and the application set.
+  void Ready() {
+    Reopen();
+    ASSERT_EQ(SetList({app, lib, work}), ORCA_OK);
+    ASSERT_EQ(SetApplication(), ORCA_OK);
+  }
+
+  std::string Error() const {
+    char text[512] = {};
+    standin.Call(ORD_SESSION_GET_ERROR, session, text, int32_t(sizeof(text)));
+    return text;
+  }
+
+  int32_t Import(const std::string& library, const char* name, int32_t type, const std::string& source,
+                 std::vector<std::string>* messages = nullptr) {
+    std::vector<std::string> ignored;
+    return standin.Call(ORD_COMPILE_ENTRY_IMPORT, session, library.c_str(), name, type, "", source.c_str(),
+                        int32_t(source.size()), &CollectCompile, messages ? messages : &ignored);
+  }
+  int32_t Hierarchy(const char* name, int32_t type) {
+    return standin.Call(ORD_OBJECT_QUERY_HIERARCHY, session, lib.c_str(), name, type, &IgnoreRecord, nullptr);
+  }
+  int32_t References(const char* name, int32_t type) {
+    return standin.Call(ORD_OBJECT_QUERY_REFERENCE, session, lib.c_str(), name, type, &IgnoreRecord, nullptr);
+  }
+  int32_t Executable(const char* icon, const char* resource, std::vector<int32_t> flags,
+                     std::vector<std::string>* messages = nullptr) {
+    std::vector<std::string> ignored;
+    int32_t count = int32_t(flags.size());
+    flags.push_back(0);
+    return standin.Call(ORD_EXECUTABLE_CREATE, session, Path("app.exe").c_str(), icon, resource, &CollectLink,
+                        messages ? messages : &ignored, flags.data(), count, int32_t(0));
+  }
+  int32_t Dynamic(const std::string& library, const char* resource) {
+    return standin.Call(ORD_DYNAMIC_LIBRARY_CREATE, session, library.c_str(), resource, int32_t(0));
+  }
+  int32_t CheckOut(const char* name, const std::string& master, const std::string& workLibrary, const char* user,
+                   int32_t flag) {
+    return standin.Call(ORD_CHECK_OUT_ENTRY, session, name, master.c_str(), workLibrary.c_str(), user,
+                        int32_t(TYPE_FUNCTION), flag);
+  }
+  int32_t CheckIn(const char* name, const std::string& master, const std::string& workLibrary, const char* user,
+                  int32_t flag) {
+    return standin.Call(ORD_CHECK_IN_ENTRY, session, name, master.c_str(), workLibrary.c_str(), user,
+                        int32_t(TYPE_FUNCTION), flag);
+  }
+  std::vector<std::string> CheckOuts(const std::string& library) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(standin.Call(ORD_LIST_CHECK_OUT_ENTRIES, session, library.c_str(), &CollectCheckOut, &lines), ORCA_OK);
+    return lines;
+  }
+  std::string Export(const std::string& library, const char* name, int32_t type) {
+    char buffer[4096] = {};
+    EXPECT_EQ(standin.Call(ORD_LIBRARY_ENTRY_EXPORT, session, library.c_str(), name, type, buffer,
+                           int32_t(sizeof(buffer) - 1)),
+              ORCA_OK)
+        << name;
+    return buffer;
+  }
+};
+
+// What each state of the session lets through: the list, then the
+// application, each set once.
+enum State { NOTHING_SET, LIST_SET, READY };
+
+TEST_F(SampleSessionTest, EachResultCodeComesInItsSituation) {
+  struct Case {
+    const char* situation;
+    State state;
+    int32_t (*call)(SampleSessionTest* t);
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"an empty library list", NOTHING_SET, [](SampleSessionTest* t) { return t->SetList({}); },
+       ORCA_INVALID_PARAMETERS},
+      {"a hierarchy of a function", READY, [](SampleSessionTest* t) { return t->Hierarchy("f_known", TYPE_FUNCTION); },
+       ORCA_INVALID_PARAMETERS},
+      {"a check-out without a user", NOTHING_SET,
+       [](SampleSessionTest* t) { return t->CheckOut("f_known", t->lib, t->work, nullptr, 1); },
+       ORCA_INVALID_PARAMETERS},
+      {"the library list a second time", LIST_SET, [](SampleSessionTest* t) { return t->SetList({t->app}); },
+       ORCA_DUPLICATE_OPERATION},
+      {"the application a second time", READY, [](SampleSessionTest* t) { return t->SetApplication(); },
+       ORCA_DUPLICATE_OPERATION},
+      {"an application the library lacks", LIST_SET,
+       [](SampleSessionTest* t) {
+         return t->standin.Call(ORD_SESSION_SET_CURRENT_APPL, t->session, t->lib.c_str(), "app");
+       },
+       ORCA_OBJECT_NOT_FOUND},
+      {"a library that does not exist", NOTHING_SET,
+       [](SampleSessionTest* t) { return t->SetList({t->Path("missing.pbl")}); }, ORCA_BAD_LIBRARY_NAME},
+      {"the application before the list", NOTHING_SET, [](SampleSessionTest* t) { return t->SetApplication(); },
+       ORCA_LIBRARY_LIST_NOT_SET},
+      {"the application in a library not in the list", NOTHING_SET,
+       [](SampleSessionTest* t) {
+         EXPECT_EQ(t->SetList({t->lib}), ORCA_OK);
+         return t->SetApplication();
+       },
+       ORCA_LIBRARY_NOT_IN_LIST},
+      {"an import into a library not in the list", NOTHING_SET,
+       [](SampleSessionTest* t) {
+         EXPECT_EQ(t->SetList({t->app, t->lib}), ORCA_OK);
+         EXPECT_EQ(t->SetApplication(), ORCA_OK);
+         return t->Import(t->work, "f_x", TYPE_FUNCTION, "global type f_x from function_object\r\nend type\r\n");
+       },
+       ORCA_LIBRARY_NOT_IN_LIST},
+      {"a library in a folder that does not exist", NOTHING_SET,
+       [](SampleSessionTest* t) {
+         return t->standin.Call(ORD_LIBRARY_CREATE, t->session, t->Path("no\\such.pbl").c_str(), "");
+       },
+       ORCA_LIBRARY_IO_ERROR},
+      {"an icon that does not exist", READY,
+       [](SampleSessionTest* t) {
+         return t->Executable(t->Path("missing.ico").c_str(), nullptr, {0, 0, 0});
+       },
+       ORCA_LIBRARY_IO_ERROR},
+      {"an empty resource file name", READY,
+       [](SampleSessionTest* t) {
+         return t->Executable(nullptr, "", {0, 0, 0});
+       },
+       ORCA_LIBRARY_IO_ERROR},
+      {"a library created twice", NOTHING_SET,
+       [](SampleSessionTest* t) { return t->standin.Call(ORD_LIBRARY_CREATE, t->session, t->lib.c_str(), ""); },
+       ORCA_OBJECT_EXISTS},
+      {"an import under a name that is no name", READY,
+       [](SampleSessionTest* t) { return t->Import(t->lib, "w bad", TYPE_WINDOW, kBadSource); }, ORCA_INVALID_NAME},
+      {"an export into a buffer too small", NOTHING_SET,
+       [](SampleSessionTest* t) {
+         char buffer[8];
+         return t->standin.Call(ORD_LIBRARY_ENTRY_EXPORT, t->session, t->lib.c_str(), "f_known",
+                                int32_t(TYPE_FUNCTION), buffer, int32_t(sizeof(buffer)));
+       },
+       ORCA_BUFFER_TOO_SMALL},
+      {"a call of an undefined function", READY,
+       [](SampleSessionTest* t) { return t->Import(t->lib, "w_bad", TYPE_WINDOW, kBadSource); }, ORCA_COMPILE_ERROR},
+      {"a PBD that was never built", READY,
+       [](SampleSessionTest* t) {
+         return t->Executable(nullptr, nullptr, {0, 1, 0});
+       },
+       ORCA_LINK_ERROR},
+      {"an import without the application", LIST_SET,
+       [](SampleSessionTest* t) { return t->Import(t->lib, "w_bad", TYPE_WINDOW, kBadSource); },
+       ORCA_CURRENT_APPL_NOT_SET},
+      {"a hierarchy of a window without an ancestor", READY,
+       [](SampleSessionTest* t) { return t->Hierarchy("w_bare", TYPE_WINDOW); }, ORCA_OBJECT_HAS_NO_ANCESTORS},
+      {"the references of a menu that names nothing", READY,
+       [](SampleSessionTest* t) { return t->References("m_lone", TYPE_MENU); }, ORCA_OBJECT_HAS_NO_REFERENCES},
+      {"fewer flags than libraries", READY,
+       [](SampleSessionTest* t) {
+         return t->Executable(nullptr, nullptr, {0, 0});
+       },
+       ORCA_INVALID_PBD_COUNT},
+      {"a dynamic library of a library that does not link", READY,
+       [](SampleSessionTest* t) {
+         t->Write(t->work, "ORCA stand-in library 1\nentry Function 1 f_y\n|x = f_missing()\nend\n");
+         return t->Dynamic(t->work, nullptr);
+       },
+       ORCA_PBD_CREATE_ERROR},
+      {"a check-in of an entry not checked out", NOTHING_SET,
+       [](SampleSessionTest* t) { return t->CheckIn("f_known", t->lib, t->work, "ann", 1); }, ORCA_CHECK_OUT_ERROR},
+      {"a check-out of an entry checked out", NOTHING_SET,
+       [](SampleSessionTest* t) {
+         EXPECT_EQ(t->CheckOut("f_known", t->lib, t->work, "ann", 0), ORCA_OK);
+         return t->CheckOut("f_known", t->lib, t->Path("other.pbl"), "bob", 0);
+       },
+       ORCA_CHECK_OUT_ERROR},
+  };
+  for (const Case& c : cases) {
+    SetUp();  // fresh files and a fresh session for each case
+    if (c.state != NOTHING_SET) {
+      ASSERT_EQ(SetList({app, lib, work}), ORCA_OK) << c.situation;
+    }
+    if (c.state == READY) {
+      ASSERT_EQ(SetApplication(), ORCA_OK) << c.situation;
+    }
+    EXPECT_EQ(c.call(this), c.code) << c.situation;
+    EXPECT_FALSE(Error().empty()) << c.situation << ": a text for SessionGetError";
+  }
+}
+
+TEST_F(SampleSessionTest, CompilingQueriesAndBuildsNeedTheListAndTheApplicationAndNothingElseDoes) {
+  int32_t (*const needing[])(SampleSessionTest*) = {
+      [](SampleSessionTest* t) { return t->Import(t->lib, "f_new", TYPE_FUNCTION, "x = 1\r\n"); },
+      [](SampleSessionTest* t) {
+        const char* libraries[] = {t->lib.c_str()};
+        const char* names[] = {"f_new"};
+        const int32_t types[] = {TYPE_FUNCTION};
+        const char* comments[] = {""};
+        const char* sources[] = {"x = 1\r\n"};
+        const int32_t lengths[] = {7};
+        return t->standin.Call(ORD_COMPILE_ENTRY_IMPORT_LIST, t->session, libraries, names, types, comments, sources,
+                               lengths, int32_t(1), &IgnoreRecord, nullptr);
+      },
+      [](SampleSessionTest* t) {
+        return t->standin.Call(ORD_COMPILE_ENTRY_REGENERATE, t->session, t->lib.c_str(), "w_main",
+                               int32_t(TYPE_WINDOW), &IgnoreRecord, nullptr);
+      },
+      [](SampleSessionTest* t) { return t->Hierarchy("w_main", TYPE_WINDOW); },
+      [](SampleSessionTest* t) { return t->References("w_main", TYPE_WINDOW); },
+      [](SampleSessionTest* t) { return t->Executable(nullptr, nullptr, {0, 0, 0}); },
+      [](SampleSessionTest* t) { return t->Dynamic(t->lib, nullptr); },
+  };
+  for (size_t i = 0; i < sizeof(needing) / sizeof(needing[0]); ++i) {
+    SetUp();
+    EXPECT_EQ(needing[i](this), ORCA_LIBRARY_LIST_NOT_SET) << i;
+    ASSERT_EQ(SetList({app, lib, work}), ORCA_OK);
+    EXPECT_EQ(needing[i](this), ORCA_CURRENT_APPL_NOT_SET) << i;
+    ASSERT_EQ(SetApplication(), ORCA_OK);
+    EXPECT_EQ(needing[i](this), ORCA_OK) << i << ": " << Error();
+  }
+
+  // The library management entries, in a session with nothing set.
+  SetUp();
+  char comment[256];
+  char buffer[1024];
+  HostInformationRecord information;
+  std::string copy = Path("copy.pbl");
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_CREATE, session, copy.c_str(), "c"), ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_COMMENT_MODIFY, session, copy.c_str(), "d"), ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_DIRECTORY, session, lib.c_str(), comment, int32_t(255), &IgnoreRecord, nullptr),
+            ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_ENTRY_COPY, session, lib.c_str(), copy.c_str(), "w_base", int32_t(TYPE_WINDOW)),
+            ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_ENTRY_MOVE, session, copy.c_str(), work.c_str(), "w_base", int32_t(TYPE_WINDOW)),
+            ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_ENTRY_DELETE, session, work.c_str(), "w_base", int32_t(TYPE_WINDOW)), ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_ENTRY_EXPORT, session, lib.c_str(), "w_main", int32_t(TYPE_WINDOW), buffer,
+                         int32_t(sizeof(buffer) - 1)),
+            ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_ENTRY_INFORMATION, session, lib.c_str(), "w_main", int32_t(TYPE_WINDOW),
+                         &information),
+            ORCA_OK);
+  EXPECT_EQ(CheckOut("f_known", lib, work, "ann", 1), ORCA_OK);
+  EXPECT_EQ(CheckOuts(lib).size(), 1u);
+  EXPECT_EQ(CheckIn("f_known", lib, work, "ann", 1), ORCA_OK);
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_DELETE, session, copy.c_str()), ORCA_OK);
+}
+
+TEST_F(SampleSessionTest, CheckOutAndCheckInTakeTheMasterFirstAndMarkAsTheFlagsSay) {
+  const std::string original = Export(lib, "f_known", TYPE_FUNCTION);
+
+  // Flag 1 copies the entry into the work library; the master lists it as
+  // checked out to the work library (d), the work library lists it as
+  // checked out of the master (s).
+  ASSERT_EQ(CheckOut("f_known", lib, work, "ann", 1), ORCA_OK) << Error();
+  EXPECT_EQ(CheckOuts(lib), std::vector<std::string>{"f_known|" + work + "|ann|d"});
+  EXPECT_EQ(CheckOuts(work), std::vector<std::string>{"f_known|" + lib + "|ann|s"});
+  EXPECT_EQ(Export(work, "f_known", TYPE_FUNCTION), original);
+
+  // Only the one who checked it out checks it in, into the master it came from.
+  EXPECT_EQ(CheckIn("f_known", lib, work, "bob", 1), ORCA_CHECK_OUT_ERROR);
+  EXPECT_EQ(CheckIn("f_known", work, lib, "ann", 1), ORCA_CHECK_OUT_ERROR) << "the libraries swapped";
+
+  // Flag 1 moves the changed work copy back and clears both marks.
+  std::string changed = "global type f_known from function_object\r\nend type\r\n// changed\r\n";
+  Ready();
+  ASSERT_EQ(Import(work, "f_known", TYPE_FUNCTION, changed), ORCA_OK) << Error();
+  EXPECT_EQ(CheckOuts(work).size(), 1u) << "an import keeps the mark";
+  ASSERT_EQ(CheckIn("f_known", lib, work, "ann", 1), ORCA_OK) << Error();
+  EXPECT_TRUE(CheckOuts(lib).empty());
+  EXPECT_TRUE(CheckOuts(work).empty());
+  EXPECT_EQ(Export(lib, "f_known", TYPE_FUNCTION), changed);
+  char buffer[64];
+  EXPECT_EQ(standin.Call(ORD_LIBRARY_ENTRY_EXPORT, session, work.c_str(), "f_known", int32_t(TYPE_FUNCTION), buffer,
+                         int32_t(sizeof(buffer))),
+            ORCA_OBJECT_NOT_FOUND)
+      << "the work copy was moved";
+
+  // Flag 0 only marks: no copy; where the work library holds one, it is marked too.
+  ASSERT_EQ(CheckOut("f_known", lib, work, "ann", 0), ORCA_OK) << Error();
+  EXPECT_EQ(CheckOuts(lib), std::vector<std::string>{"f_known|" + work + "|ann|d"});
+  EXPECT_TRUE(CheckOuts(work).empty()) << "nothing was copied";
+  ASSERT_EQ(CheckIn("f_known", lib, work, "ann", 0), ORCA_OK) << Error();
+  EXPECT_TRUE(CheckOuts(lib).empty());
+
+  ASSERT_EQ(standin.Call(ORD_LIBRARY_ENTRY_COPY, session, lib.c_str(), work.c_str(), "f_known",
+                         int32_t(TYPE_FUNCTION)),
+            ORCA_OK);
+  EXPECT_EQ(CheckOut("f_known", lib, work, "ann", 1), ORCA_OBJECT_EXISTS) << "flag 1 never overwrites a copy";
+  ASSERT_EQ(CheckOut("f_known", lib, work, "ann", 0), ORCA_OK) << Error();
+  EXPECT_EQ(CheckOuts(work), std::vector<std::string>{"f_known|" + lib + "|ann|s"});
+
+  // Flag 0 only clears the marks: the work copy stays, the master is unchanged.
+  ASSERT_EQ(CheckIn("f_known", lib, work, "ann", 0), ORCA_OK) << Error();
+  EXPECT_TRUE(CheckOuts(lib).empty());
+  EXPECT_TRUE(CheckOuts(work).empty());
+  EXPECT_EQ(Export(work, "f_known", TYPE_FUNCTION), changed);
+  EXPECT_EQ(Export(lib, "f_known", TYPE_FUNCTION), changed);
+
+  // A registered entry is listed with r, and with no user and no library.
+  Write(work, "ORCA stand-in library 1\nentry Function 1 f_reg\ncheckout r\nend\n");
+  EXPECT_EQ(CheckOuts(work), std::vector<std::string>{"f_reg|(null)|(null)|r"});
+  EXPECT_EQ(FormatLibrary([&] {
+              Library read;
+              int bad = 0;
+              EXPECT_TRUE(ParseLibrary(Read(work), &read, &bad));
+              return read;
+            }()),
+            Read(work));
+}
+
+TEST_F(SampleSessionTest, AnExportThatFillsTheBufferExactlyComesWithoutATerminator) {
+  std::string source = Export(lib, "f_known", TYPE_FUNCTION);
+  ASSERT_FALSE(source.empty());
+  int32_t n = int32_t(source.size());
+  for (int32_t size : {n + 1, n, n - 1}) {
+    std::string buffer(size + 1, '#');
+    int32_t result = standin.Call(ORD_LIBRARY_ENTRY_EXPORT, session, lib.c_str(), "f_known", int32_t(TYPE_FUNCTION),
+                                  &buffer[0], size);
+    if (size < n) {
+      EXPECT_EQ(result, ORCA_BUFFER_TOO_SMALL);
+      continue;
+    }
+    EXPECT_EQ(result, ORCA_OK) << size;
+    EXPECT_EQ(buffer.substr(0, n), source) << size;
+    EXPECT_EQ(buffer.substr(n), size == n ? std::string("#") : std::string("\0#", 2)) << size;
+  }
+}
+
+TEST_F(SampleSessionTest, CompileErrorsComeAtLevel4AfterTheObjectAndTheScript) {
+  Ready();
+  std::string source =
+      "global type w_two from window\r\n"
+      "end type\r\n"
+      "event open;f_one()\r\n"
+      "f_two()\r\n"
+      "end event\r\n"
+      "\r\n"
+      "public function integer of_x (integer a);return f_three(a)\r\n"
+      "end function\r\n";
+  std::vector<std::string> messages;
+  EXPECT_EQ(Import(lib, "w_two", TYPE_WINDOW, source, &messages), ORCA_COMPILE_ERROR);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "0|(null)|Object: w_two|0|0",
+                          "0|(null)|open|0|0",
+                          "4|S0101|Undefined function f_one.|12|3",
+                          "4|S0101|Undefined function f_two.|1|4",
+                          "0|(null)|of_x|0|0",
+                          "4|S0101|Undefined function f_three.|49|7",
+                      }));
+}
+
+TEST_F(SampleSessionTest, AnExecutableUsesThePbdsItsFlagsNameAndBuildsTheOtherLibrariesIn) {
+  Ready();
+  std::vector<std::string> messages;
+  EXPECT_EQ(Executable(nullptr, nullptr, {0, 1, 0}, &messages), ORCA_LINK_ERROR);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("lib.pbd, the dynamic library of " + lib + ", does not exist"), std::string::npos)
+      << messages[0];
+
+  ASSERT_EQ(Dynamic(lib, nullptr), ORCA_OK) << Error();
+  std::string icon = Path("app.ico");
+  Write(icon, "icon");
+  ASSERT_EQ(Executable(icon.c_str(), nullptr, {0, 1, 0}), ORCA_OK) << Error();
+  std::string built = Read(Path("app.exe"));
+  EXPECT_NE(built.find("icon " + icon + "\r\n"), std::string::npos) << built;
+  EXPECT_EQ(built.find("resources"), std::string::npos) << "a null resource name is none";
+  EXPECT_NE(built.find("library " + app + "\r\ndynamic library " + Path("lib.pbd") + "\r\nlibrary " + work + "\r\n"),
+            std::string::npos)
+      << built;
+}
+
+// A list import of N entries costs file work in proportion to N: each library
+// is read and written once, not once per entry.
+TEST_F(SampleSessionTest, AListImportReadsAndWritesEachLibraryOnce) {
+  StandinFileBytesFn fileBytes = reinterpret_cast<StandinFileBytesFn>(
+      reinterpret_cast<void*>(GetProcAddress(standin.module, "Standin_FileBytes")));
+  ASSERT_NE(fileBytes, nullptr);
+  auto importBytes = [&](int count) {
+    Write(work, "ORCA stand-in library 1\n");
+    Ready();
+    std::vector<std::string> names, sources;
+    for (int i = 0; i < count; ++i) {
+      names.push_back("f_n" + std::to_string(i));
+      // each calls the one before, which only the same list defines
+      sources.push_back("global type " + names[i] + " from function_object\r\nend type\r\n" +
+                        (i > 0 ? "x = " + names[i - 1] + "()\r\n" : std::string()) + std::string(200, '/') + "\r\n");
+    }
+    std::vector<const char*> libraries(count, work.c_str()), comments(count, ""), namePointers, sourcePointers;
+    std::vector<int32_t> types(count, TYPE_FUNCTION), lengths;
+    for (int i = 0; i < count; ++i) {
+      namePointers.push_back(names[i].c_str());
+      sourcePointers.push_back(sources[i].c_str());
+      lengths.push_back(int32_t(sources[i].size()));
+    }
+    uint32_t before = fileBytes();
+    EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_IMPORT_LIST, session, libraries.data(), namePointers.data(),
+                           types.data(), comments.data(), sourcePointers.data(), lengths.data(), int32_t(count),
+                           &IgnoreRecord, nullptr),
+              ORCA_OK)
+        << Error();
+    return double(fileBytes() - before);
+  };
+  double small = importBytes(100);
+  double large = importBytes(400);
+  EXPECT_GT(small, 100 * 200.0) << "the entries were written";
+  // Linear file work grows four times with four times the entries; reading or
+  // writing the library once per entry would grow it sixteen times.
+  EXPECT_LT(large / small, 6.0) << small << " bytes for 100 entries, " << large << " for 400";
+}
+
 std::string Names(const std::vector<Identifier>& identifiers) {
   std::string names;
   for (const Identifier& identifier : identifiers)
@@ -183,7 +698,7 @@ std::string Names(const std::vector<Identifier>& identifiers) {
 }
 
 TEST(SampleStoreTest, ACallOfAGlobalFunctionNoOneDefinesIsACompileError) {
-  const std::vector<std::string> known = {"f_known"};
+  const NameSet known = {"f_known"};
   struct Case {
     const char* source;
     const char* undefined;  // name@line:column of each undefined call

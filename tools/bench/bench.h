@@ -110,10 +110,13 @@ struct Road {
   RoadFixed fixed;
 };
 
-// One scan on one text, three ways: fenwold.dll; the C-library baseline with
+// One scan on one text, five ways: fenwold.dll; the C-library baseline with
 // the same guarantee (it checks that the position lies within the text before
-// reading there, as a call that is given no length must); and the search
-// alone, which trusts the position.
+// reading there, as a call that is given no length must); the search alone,
+// which trusts the position; the limit, the same work as a plain SSE2 scan of
+// 16-byte aligned blocks; and the byte loop, fenwold's earlier scans.
+enum Variant { FENWOLD, CHECKED, SEARCH, LIMIT, BYTE_LOOP, kVariants };
+
 struct ScanTime {
   Timing time;             // a whole run
   bool projected = false;  // the run exceeded its budget: time estimated from the windows
@@ -122,13 +125,13 @@ struct ScanTime {
 };
 
 struct ScanRow {
-  const char* op;       // "of_LastPos from the end", "of_GetLineAt walk", "of_GetIdentifier line"
-  const char* text;     // "1.4 MB", "16 MB"
+  const char* op;       // "of_LastPos from the end", "of_GetLineAtW walk", "of_GetIdentifier line", ...
+  const char* text;     // "1.4 MB", "16 MB": the script; the W rows scan it as UTF-16
   uint32_t textBytes = 0;
   uint32_t calls = 0;       // calls in a whole run
   double coveredBytes = 0;  // bytes a whole run covers, for bytes per second
-  ScanTime fenwold, checked, search;
-  bool identical = false;   // the three agree on every answer compared
+  ScanTime fenwold, checked, search, limit, byteLoop;
+  bool identical = false;   // all five agree on every answer compared
   uint32_t compared = 0;    // answers compared
 };
 

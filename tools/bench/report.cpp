@@ -81,6 +81,10 @@ void RoadGoals(const Road& road, std::vector<Goal>& goals) {
 
 double Seconds(const ScanTime& t) { return t.time.median; }
 
+// The editor's walk over the 1.4 MB text with fenwold's earlier byte loops,
+// as the benchmark measured it: the goal is at least 5 times faster.
+const double kOldWalkSeconds = 8.25;
+
 void ScanGoals(const Scans& scans, std::vector<Goal>& goals) {
   if (!scans.available) return;
   bool same = true;
@@ -92,9 +96,24 @@ void ScanGoals(const Scans& scans, std::vector<Goal>& goals) {
                      Format("%.2fx the checked baseline, %.2fx the search alone%s", checked, search,
                             row.fenwold.projected ? " (fenwold's time projected)" : "")});
   }
+  for (const ScanRow& row : scans.rows) {
+    double limit = Seconds(row.fenwold) / Seconds(row.limit);
+    goals.push_back({Format("scan %s on %s within 2x of the limit", row.op, row.text), limit <= 2.0,
+                     Format("%.2fx the limit (%.0f against %.0f MB/s)%s", limit,
+                            row.coveredBytes / Seconds(row.fenwold) / 1e6, row.coveredBytes / Seconds(row.limit) / 1e6,
+                            row.fenwold.projected || row.limit.projected ? ", projected" : "")});
+  }
   goals.push_back({"scans give the baseline's answers", same, same ? "every answer compared" : "answers differ"});
   const ScanRow* small = ScanOf(scans, "of_GetLineAt walk", "1.4 MB");
   const ScanRow* large = ScanOf(scans, "of_GetLineAt walk", "16 MB");
+  if (small) {
+    double faster = kOldWalkSeconds / Seconds(small->fenwold);
+    goals.push_back({Format("the editor's walk on 1.4 MB at least 5x faster than the byte loops' %.2f s", kOldWalkSeconds),
+                     faster >= 5.0,
+                     Format("%.3f s, %.1fx faster; %.1fx the byte loop measured in this run (%s%.2f s)",
+                            Seconds(small->fenwold), faster, Seconds(small->byteLoop) / Seconds(small->fenwold),
+                            small->byteLoop.projected ? "~" : "", Seconds(small->byteLoop))});
+  }
   if (small && large) {
     double growth = (Seconds(large->fenwold) / large->textBytes) / (Seconds(small->fenwold) / small->textBytes);
     double ends = large->fenwold.startPerCall > 0 ? large->fenwold.endPerCall / large->fenwold.startPerCall : 0;
@@ -146,28 +165,34 @@ void PrintRoad(const Road& road) {
 
 void PrintScans(const Scans& scans) {
   printf("\nScans: fenwold.dll against a C-library baseline that checks the position lies within the text\n"
-         "(checked) and against the search alone (search); MB/s counts the text once per whole run\n");
+         "(checked), the search alone (search), the limit (a plain SSE2 scan of 16-byte aligned blocks doing the\n"
+         "same work) and fenwold's earlier byte loops; MB/s counts the text once per whole run; the W rows scan\n"
+         "the same script as UTF-16 (twice the bytes)\n");
   if (!scans.available) {
     printf("  not run: %s\n", scans.missing.c_str());
     return;
   }
-  printf("  %-24s %-6s %8s %8s | %11s %8s | %11s %8s | %11s %8s | %6s %6s | %s\n", "scan", "text", "bytes", "calls",
-         "fenwold ms", "MB/s", "checked ms", "MB/s", "search ms", "MB/s", "/chk", "/srch", "same");
+  printf("  %-25s %-6s %8s %6s | %10s %7s | %10s %7s | %9s %7s | %9s %7s | %11s | %5s %5s %5s | %s\n", "scan", "text",
+         "bytes", "calls", "fenwold ms", "MB/s", "checked ms", "MB/s", "search ms", "MB/s", "limit ms", "MB/s",
+         "byte loop ms", "/chk", "/srch", "/lim", "same");
   for (const ScanRow& row : scans.rows) {
     auto ms = [](const ScanTime& t) { return Format("%s%.3f", t.projected ? "~" : "", t.time.median * 1e3); };
-    printf("  %-24s %-6s %8u %8u | %11s %8.1f | %11s %8.1f | %11s %8.1f | %6.2f %6.2f | %s\n", row.op, row.text,
-           row.textBytes, row.calls, ms(row.fenwold).c_str(), row.coveredBytes / Seconds(row.fenwold) / 1e6,
-           ms(row.checked).c_str(), row.coveredBytes / Seconds(row.checked) / 1e6, ms(row.search).c_str(),
-           row.coveredBytes / Seconds(row.search) / 1e6, Seconds(row.fenwold) / Seconds(row.checked),
-           Seconds(row.fenwold) / Seconds(row.search), row.identical ? "yes" : "NO");
+    auto mbs = [&row](const ScanTime& t) { return row.coveredBytes / Seconds(t) / 1e6; };
+    printf("  %-25s %-6s %8u %6u | %10s %7.0f | %10s %7.0f | %9s %7.0f | %9s %7.0f | %11s | %5.2f %5.2f %5.2f | %s\n",
+           row.op, row.text, row.textBytes, row.calls, ms(row.fenwold).c_str(), mbs(row.fenwold),
+           ms(row.checked).c_str(), mbs(row.checked), ms(row.search).c_str(), mbs(row.search), ms(row.limit).c_str(),
+           mbs(row.limit), ms(row.byteLoop).c_str(), Seconds(row.fenwold) / Seconds(row.checked),
+           Seconds(row.fenwold) / Seconds(row.search), Seconds(row.fenwold) / Seconds(row.limit),
+           row.identical ? "yes" : "NO");
   }
   for (const ScanRow& row : scans.rows) {
     if (row.fenwold.startPerCall <= 0) continue;
     printf("  %s on %s, us per line at the start / end of the text: fenwold %.2f / %.2f, checked %.2f / %.2f, "
-           "search %.2f / %.2f\n",
+           "search %.2f / %.2f, limit %.2f / %.2f, byte loop %.2f / %.2f\n",
            row.op, row.text, row.fenwold.startPerCall * 1e6, row.fenwold.endPerCall * 1e6,
            row.checked.startPerCall * 1e6, row.checked.endPerCall * 1e6, row.search.startPerCall * 1e6,
-           row.search.endPerCall * 1e6);
+           row.search.endPerCall * 1e6, row.limit.startPerCall * 1e6, row.limit.endPerCall * 1e6,
+           row.byteLoop.startPerCall * 1e6, row.byteLoop.endPerCall * 1e6);
   }
   printf("  (~: a whole run outgrew its budget; its time is projected from the first and last %s)\n",
          "100 calls");
@@ -270,11 +295,14 @@ bool WriteJson(const Results& results, const char* path) {
       fprintf(f,
               "      {\"scan\": %s, \"text\": %s, \"text_bytes\": %u, \"calls\": %u, \"identical\": %s, "
               "\"answers_compared\": %u,\n       \"fenwold\": %s,\n       \"checked\": %s,\n       \"search\": %s,\n"
-              "       \"ratio_checked\": %.3f, \"ratio_search\": %.3f}%s\n",
+              "       \"limit\": %s,\n       \"byte_loop\": %s,\n"
+              "       \"ratio_checked\": %.3f, \"ratio_search\": %.3f, \"ratio_limit\": %.3f, \"ratio_byte_loop\": %.3f}%s\n",
               Quote(r.op).c_str(), Quote(r.text).c_str(), r.textBytes, r.calls, r.identical ? "true" : "false",
               r.compared, ScanTimeJson(r.fenwold, r.coveredBytes).c_str(), ScanTimeJson(r.checked, r.coveredBytes).c_str(),
-              ScanTimeJson(r.search, r.coveredBytes).c_str(), Seconds(r.fenwold) / Seconds(r.checked),
-              Seconds(r.fenwold) / Seconds(r.search), k + 1 < results.scans.rows.size() ? "," : "");
+              ScanTimeJson(r.search, r.coveredBytes).c_str(), ScanTimeJson(r.limit, r.coveredBytes).c_str(),
+              ScanTimeJson(r.byteLoop, r.coveredBytes).c_str(), Seconds(r.fenwold) / Seconds(r.checked),
+              Seconds(r.fenwold) / Seconds(r.search), Seconds(r.fenwold) / Seconds(r.limit),
+              Seconds(r.fenwold) / Seconds(r.byteLoop), k + 1 < results.scans.rows.size() ? "," : "");
     }
     fprintf(f, "    ]\n  },\n");
   }

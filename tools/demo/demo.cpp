@@ -133,8 +133,8 @@ int Run(Demo* demo) {
   Step(2, "Open a session");
   memset(demo->errorText, ' ', sizeof(demo->errorText) - 1);
   demo->session.errorText = demo->errorText;
-  demo->session.errorTextSize = sizeof(demo->errorText);
-  Say("   the host's 24-byte session record: errorText = Space(255), errorTextSize = 256,\n"
+  demo->session.errorTextSize = sizeof(demo->errorText) - 1;
+  Say("   the host's 24-byte session record: errorText = Space(255), errorTextSize = 255,\n"
       "   sessionHandle = 0, collection = 0\n");
   uint32_t handle = Bridge<uint32_t>(demo, "ORCA_SessionOpen");
   Say("   ORCA_SessionOpen(session) = 0x%08lX\n", static_cast<unsigned long>(handle));
@@ -157,8 +157,8 @@ int Run(Demo* demo) {
 
   Step(4, "List the sample library");
   std::string comment = Space(255);
-  int32_t n = Bridge(demo, "ORCA_LibraryDirectory", "demo.pbl", &comment[0], 256);
-  Say("   ORCA_LibraryDirectory(session, \"demo.pbl\", Space(255), 256) = %ld, lastResult %ld\n",
+  int32_t n = Bridge(demo, "ORCA_LibraryDirectory", "demo.pbl", &comment[0], 255);
+  Say("   ORCA_LibraryDirectory(session, \"demo.pbl\", Space(255), 255) = %ld, lastResult %ld\n",
       static_cast<long>(n), static_cast<long>(demo->session.lastResult));
   ExpectSuccess(demo);
   Say("   the library's comment, written into the host's string: \"%s\"\n", comment.c_str());
@@ -194,9 +194,9 @@ int Run(Demo* demo) {
       date.c_str(), time.c_str());
 
   Step(7, "Export an entry's source");
-  std::string exported = Space(4095);
+  std::string exported = Space(4096);
   result = Bridge(demo, "ORCA_LibraryEntryExport", "demo.pbl", "f_greeting", "Function", &exported[0], 4096);
-  Say("   ORCA_LibraryEntryExport(session, \"demo.pbl\", \"f_greeting\", \"Function\", Space(4095), 4096) = %ld, "
+  Say("   ORCA_LibraryEntryExport(session, \"demo.pbl\", \"f_greeting\", \"Function\", Space(4096), 4096) = %ld, "
       "lastResult %ld\n",
       static_cast<long>(result), static_cast<long>(demo->session.lastResult));
   ExpectSuccess(demo);
@@ -205,6 +205,12 @@ int Run(Demo* demo) {
   Step(8, "Import and compile a source with an error (w_about.srw calls f_version, which no library holds)");
   std::string source;
   if (!ReadFileBytes("w_about.srw", &source)) Surprise(demo, "w_about.srw cannot be read");
+  // The painter's header lines at the top of the file are not for ORCA's import.
+  while (source.compare(0, 16, "$PBExportHeader$") == 0 || source.compare(0, 18, "$PBExportComments$") == 0) {
+    size_t end = source.find("\r\n");
+    source.erase(0, end == std::string::npos ? source.size() : end + 2);
+  }
+  Say("   the file's $PBExportHeader$ and $PBExportComments$ lines taken off, as ORCA's import wants\n");
   int32_t length = static_cast<int32_t>(source.size());
   n = Bridge(demo, "ORCA_CompileEntryImport", "demo.pbl", "w_about", "Window", "About box", source.c_str(), length);
   Say("   ORCA_CompileEntryImport(session, \"demo.pbl\", \"w_about\", \"Window\", \"About box\", source, %ld) = %ld, "
@@ -230,8 +236,9 @@ int Run(Demo* demo) {
   if (!demo->scanner) {
     Surprise(demo, "fenwold.dll is not there");
   } else {
-    size_t lineEnd = messages.find("\r\n");
-    std::string error = lineEnd == std::string::npos ? std::string() : messages.substr(lineEnd + 2);
+    // The first error, at level 4, after the context lines at level 0.
+    size_t first = messages.rfind("4\t", 0) == 0 ? 0 : messages.find("\r\n4\t");
+    std::string error = first == std::string::npos ? std::string() : messages.substr(first == 0 ? 0 : first + 2);
     int32_t line = atoi(Field(error, 4).c_str());
     int32_t column = atoi(Field(error, 3).c_str());
     int32_t at = PositionOf(source, line, column);

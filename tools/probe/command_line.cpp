@@ -47,26 +47,36 @@ const char kUsage[] =
     "  --app LIB:NAME       then set the current application\n"
     "  --visible            show the text with TAB as an arrow, CR LF as \\r\\n and\n"
     "                       other control bytes as \\xHH\n"
-    "  --size N             export buffer size in bytes (default 65536; export-all\n"
-    "                       starts at the directory's size and 1024, then grows)\n"
-    "  --flags 0,1,...      build-exe: one flag per library of the list (default 0s)\n"
+    "  --size N             export buffer size in bytes (default: the source size\n"
+    "                       ORCA_LibraryEntryInformation reports and 1; export-all\n"
+    "                       doubles it while ORCA says it is too small)\n"
+    "  --flags 0,1,...      build-exe: one flag per library of the list: 1 uses the\n"
+    "                       library's PBD, built before with build-pbd; 0 builds the\n"
+    "                       library into the executable (default 0s)\n"
     "  --options N          build-exe and build-pbd: build options (default 0)\n"
-    "  --flag N             checkout and checkin: the flag (default 0)\n"
+    "  --flag N             checkout: 1 also copies the entry into WORK, 0 only marks\n"
+    "                       it; checkin: 1 also moves WORK's copy back into MASTER,\n"
+    "                       0 only clears the marks (default 0)\n"
     "  --types T,U,...      export-all: only entries of these types\n"
     "  --since STAMP        export-all: only entries stamped at or after STAMP, in\n"
     "                       the directory's form M/D/YYYY H:M:S\n"
-    "  --comment TEXT       import-all: the comment of every imported entry\n"
+      "  --comment TEXT       import-all: the comment of every imported entry whose\n"
+    "                       file has no $PBExportComments$ line\n"
+    "  --no-backup          import and import-all: no copy LIB.bak of the library\n"
+    "                       before ORCA changes it\n"
     "  --help               this text\n"
     "\n"
     "Commands:\n"
     "  directory LIB                         list a library's entries\n"
     "  comment LIB                           read a library's comment\n"
     "  checkouts LIB                         list a library's checked-out entries\n"
-    "  export LIB ENTRY TYPE [FILE]          an entry's source, to stdout or FILE\n"
+    "  export LIB ENTRY TYPE [FILE]          an entry's source as ORCA gives it, or\n"
+    "                                        FILE with the painter's header lines\n"
     "  info LIB ENTRY TYPE                   an entry's information\n"
     "  hierarchy LIB ENTRY TYPE              an object's ancestors\n"
     "  references LIB ENTRY TYPE             the objects an object refers to\n"
-    "  import LIB ENTRY TYPE FILE [COMMENT]  import and compile FILE's source\n"
+    "  import LIB ENTRY TYPE FILE [COMMENT]  import and compile FILE's source; the\n"
+    "                                        file's own comment line comes first\n"
     "  regenerate LIB ENTRY TYPE             compile an entry again\n"
     "  build-exe EXE [ICON [RESOURCE]]       build an executable from the list\n"
     "  build-pbd LIB [RESOURCE]              build a dynamic library\n"
@@ -76,14 +86,29 @@ const char kUsage[] =
     "  copy FROM TO ENTRY TYPE               copy an entry\n"
     "  move FROM TO ENTRY TYPE               move an entry\n"
     "  delete LIB ENTRY TYPE                 delete an entry\n"
-    "  checkout FROM TO ENTRY TYPE USER      check an entry out of FROM into TO\n"
-    "  checkin FROM TO ENTRY TYPE USER       check the working copy in FROM back into TO\n"
+    "  checkout MASTER WORK ENTRY TYPE USER  check an entry out of MASTER into WORK\n"
+    "  checkin MASTER WORK ENTRY TYPE USER   check WORK's copy back into MASTER\n"
     "  export-all LIB FOLDER                 every entry's source into FOLDER/NAME.EXT\n"
+    "  export-all FOLDER                     with --libs: each library of the list\n"
+    "                                        into FOLDER/LIBRARY.src/\n"
     "  import-all FOLDER LIB                 import and compile every source file of\n"
     "                                        FOLDER in one call\n"
+    "  import-all FOLDER                     the same for each FOLDER/LIBRARY.src/,\n"
+    "                                        into that library of --libs (or LIBRARY)\n"
     "\n"
     "TYPE is passed on as the host passes it: Application, DataWindow, Function,\n"
-    "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n";
+    "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n"
+    "checkout and checkin take the master library first and the work library\n"
+    "second, in ORCA's order for both. ORCA compiles (import, import-all,\n"
+    "regenerate), queries (hierarchy, references) and builds (build-exe, build-pbd)\n"
+    "only with the library list and the current application set (--libs, --app);\n"
+    "the other commands need neither. An ICON or RESOURCE left out is passed as\n"
+    "none (a null address).\n"
+    "\n"
+    "Examples:\n"
+    "  tarnwick-probe directory demo.pbl\n"
+    "  tarnwick-probe --libs \"demo.pbl;base.pbl\" --app demo.pbl:demo hierarchy demo.pbl w_main Window\n"
+    "  tarnwick-probe --flag 1 checkout demo.pbl work.pbl m_main Menu bob\n";
 
 // Fills options from argv; on a mistake returns false with problem set.
 bool ParseArguments(int argc, char** argv, Options* options, std::string* problem) {
@@ -108,6 +133,10 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* proble
     }
     if (arg == "--visible") {
       options->visible = true;
+      continue;
+    }
+    if (arg == "--no-backup") {
+      options->noBackup = true;
       continue;
     }
     bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" ||
@@ -198,8 +227,8 @@ const Command kCommands[] = {
     {"delete-lib", 1, 1, RunDeleteLibrary}, {"set-comment", 2, 2, RunSetComment},
     {"copy", 4, 4, RunCopy},                {"move", 4, 4, RunMove},
     {"delete", 3, 3, RunDelete},            {"checkout", 5, 5, RunCheckOut},
-    {"checkin", 5, 5, RunCheckIn},          {"export-all", 2, 2, RunExportAll},
-    {"import-all", 2, 2, RunImportAll},
+    {"checkin", 5, 5, RunCheckIn},          {"export-all", 1, 2, RunExportAll},
+    {"import-all", 1, 2, RunImportAll},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -224,7 +253,7 @@ int Run(const Options& options, const Command& command) {
   }
   memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
   probe.session.errorText = probe.errorText;
-  probe.session.errorTextSize = sizeof(probe.errorText);
+  probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
 
   uint32_t handle = 0;
   if (!Call(&probe, "ORCA_SessionOpen", &handle)) return EXIT_FAILED;
@@ -290,6 +319,8 @@ int main(int argc, char** argv) {
     if (command->most > command->least) range += Format(" to %lu", static_cast<unsigned long>(command->most));
     return Usage(Format("%s takes %s argument%s", command->name, range.c_str(), command->most > 1 ? "s" : ""));
   }
+  if (command->run == RunExportAll && count == 1 && options.libraries.empty())
+    return Usage("export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER");
   if (options.hasFlags && options.flags.size() != options.libraries.size())
     return Usage("--flags needs one flag per library of --libs");
   return Run(options, *command);

@@ -20,9 +20,9 @@ namespace {
 void LibraryComment(Probe* probe, const Words& w, const char* name) {
   std::string comment = Space(255);
   int32_t result = 0;
-  if (!Call(probe, name, &result, w[1].c_str(), &comment[0], 256)) return;
+  if (!Call(probe, name, &result, w[1].c_str(), &comment[0], 255)) return;
   bool collecting = strcmp(name, "ORCA_LibraryDirectory") == 0;
-  Report(probe, Format("%s(%s, Space(255), 256)", name, Quoted(w[1]).c_str()), result);
+  Report(probe, Format("%s(%s, Space(255), 255)", name, Quoted(w[1]).c_str()), result);
   if (probe->session.lastResult == 0) Print(Format("  comment: %s", comment.c_str()));
   if (collecting) Fetch(probe, result);
 }
@@ -40,30 +40,6 @@ void RunComment(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_L
 
 void RunCheckOuts(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_ListCheckOutEntries", Quoted(w[1]), w[1].c_str());
-}
-
-void RunExport(Probe* probe, const Words& w) {
-  int32_t size = probe->options->exportSize;
-  // size bytes for ORCA and a spare NUL, so a text that fills them still ends.
-  std::string buffer = Space(static_cast<size_t>(size));
-  int32_t result = 0;
-  if (!Call(probe, "ORCA_LibraryEntryExport", &result, w[1].c_str(), w[2].c_str(), w[3].c_str(), &buffer[0], size))
-    return;
-  std::string shown = Format("%s, Space(%ld), %ld", Shown(w, 1, 3).c_str(), static_cast<long>(size - 1),
-                             static_cast<long>(size));
-  if (!Report(probe, "ORCA_LibraryEntryExport(" + shown + ")", result)) return;
-  std::string text = buffer.c_str();
-  if (w.size() > 4) {
-    if (!WriteFileBytes(w[4], text)) {
-      Print("cannot write " + w[4]);
-      probe->failed = true;
-      return;
-    }
-    Print(Format("wrote %lu bytes to %s", static_cast<unsigned long>(text.size()), w[4].c_str()));
-    return;
-  }
-  probe->received = text;
-  probe->hasReceived = true;
 }
 
 void RunInformation(Probe* probe, const Words& w) {
@@ -90,47 +66,37 @@ void RunReferences(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_ObjectQueryReference", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
 }
 
-void RunImport(Probe* probe, const Words& w) {
-  std::string source;
-  if (!ReadFileBytes(w[4], &source)) {
-    Print("cannot read " + w[4]);
-    probe->failed = true;
-    return;
-  }
-  std::string comment = Word(w, 5);
-  int32_t length = static_cast<int32_t>(source.size());
-  std::string shown = Format("%s, %s, <%ld bytes of %s>, %ld", Shown(w, 1, 3).c_str(), Quoted(comment).c_str(),
-                             static_cast<long>(length), w[4].c_str(), static_cast<long>(length));
-  Collect(probe, "ORCA_CompileEntryImport", shown, w[1].c_str(), w[2].c_str(), w[3].c_str(), comment.c_str(),
-          source.c_str(), length);
-}
-
 void RunRegenerate(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_CompileEntryRegenerate", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
 }
+
+namespace {
+
+// The file name of words[i], or null (no file) past the end, and how it is shown.
+const char* FileOrNull(const Words& words, size_t i) { return i < words.size() ? words[i].c_str() : nullptr; }
+std::string ShownFile(const Words& words, size_t i) { return i < words.size() ? Quoted(words[i]) : "null"; }
+
+}  // namespace
 
 void RunBuildExecutable(Probe* probe, const Words& w) {
   const Options& options = *probe->options;
   std::vector<int32_t> flags = options.flags;
   if (!options.hasFlags) flags.assign(options.libraries.size(), 0);
-  std::string icon = Word(w, 2);
-  std::string resource = Word(w, 3);
   std::string shownFlags;
   for (size_t i = 0; i < flags.size(); ++i) shownFlags += Format("%s%ld", i ? ", " : "", static_cast<long>(flags[i]));
-  std::string shown = Format("%s, %s, %s, {%s}, %lu, %ld", Quoted(w[1]).c_str(), Quoted(icon).c_str(),
-                             Quoted(resource).c_str(), shownFlags.c_str(), static_cast<unsigned long>(flags.size()),
+  std::string shown = Format("%s, %s, %s, {%s}, %lu, %ld", Quoted(w[1]).c_str(), ShownFile(w, 2).c_str(),
+                             ShownFile(w, 3).c_str(), shownFlags.c_str(), static_cast<unsigned long>(flags.size()),
                              static_cast<long>(options.buildOptions));
   flags.push_back(0);  // never an empty array
-  Collect(probe, "ORCA_ExecutableCreate", shown, w[1].c_str(), icon.c_str(), resource.c_str(), flags.data(),
+  Collect(probe, "ORCA_ExecutableCreate", shown, w[1].c_str(), FileOrNull(w, 2), FileOrNull(w, 3), flags.data(),
           static_cast<int32_t>(flags.size() - 1), options.buildOptions);
 }
 
 void RunBuildDynamic(Probe* probe, const Words& w) {
-  std::string resource = Word(w, 2);
   int32_t options = probe->options->buildOptions;
   Plain(probe, "ORCA_DynamicLibraryCreate",
-        Format("%s, %s, %ld", Quoted(w[1]).c_str(), Quoted(resource).c_str(), static_cast<long>(options)),
-        w[1].c_str(), resource.c_str(), options);
+        Format("%s, %s, %ld", Quoted(w[1]).c_str(), ShownFile(w, 2).c_str(), static_cast<long>(options)),
+        w[1].c_str(), FileOrNull(w, 2), options);
 }
 
 void RunCreateLibrary(Probe* probe, const Words& w) {

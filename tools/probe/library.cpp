@@ -1,9 +1,8 @@
-// Whole libraries as source files: export-all writes every entry's source
-// into a folder under a name that cannot reach outside it, import-all
-// compiles every source file of a folder into a library in one call.
+// Exports: one entry's source, sized from what ORCA reports and checked
+// against it, and whole libraries as folders of source files in the painter's
+// form, under names that cannot reach outside the folder.
 #include <string.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,16 +10,17 @@
 
 namespace {
 
-void Progress(const std::string& line) {
-  fputs((line + "\n").c_str(), stderr);
-  fflush(stderr);
-}
-
 bool EqualsIgnoringCase(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
-// Whether name, which comes from a library, can be used as the base of a
-// file name inside the export folder; why not otherwise. Anything that could
-// name a path elsewhere, a device or a stream is refused.
+}  // namespace
+
+std::string BaseName(const std::string& path) {
+  size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// Names come from a library or a library list: anything that could name a
+// path elsewhere, a device or a stream is refused.
 bool IsPlainFileName(const std::string& name, std::string* why) {
   if (name.empty()) {
     *why = "the name is empty";
@@ -70,6 +70,8 @@ bool IsPlainFileName(const std::string& name, std::string* why) {
   return true;
 }
 
+namespace {
+
 // Writes content to a temporary name in folder and only then renames it to
 // the final name, so a failure never leaves a partial file under that name.
 bool WriteInPlace(const std::string& folder, const std::string& file, const std::string& content,
@@ -90,42 +92,81 @@ bool WriteInPlace(const std::string& folder, const std::string& file, const std:
   return true;
 }
 
-// Exports one entry's source into text, starting with a buffer of size bytes
-// and doubling it while ORCA answers that the buffer is too small. Prints
-// every call; on a failure sets problem to ORCA's text.
-bool ExportEntry(Probe* probe, const std::string& library, const Listed& entry, int32_t size, std::string* text,
-                 std::string* problem) {
+// The text that tells why the last operation failed, printed indented.
+std::string PrintFailure(Probe* probe) {
+  int32_t lastResult = probe->session.lastResult;
+  std::string text = OrcaText(probe);
+  Print("  " + std::string(lastResult == HOST_BRIDGE_FAILED ? "errorText: " : "ORCA_SessionGetError: ") + text);
+  return text;
+}
+
+// The entry's source size and comment as ORCA_LibraryEntryInformation reports them.
+bool EntryInformation(Probe* probe, const std::string& library, const std::string& name, const std::string& type,
+                      int32_t* sourceSize, std::string* comment, std::string* problem) {
+  std::string commentText = Space(255);
+  std::string date = Space(10);
+  std::string time = Space(8);
+  HostEntryInformation information = {-1, -1, &commentText[0], &date[0], &time[0]};
+  int32_t result = 0;
+  if (!Call(probe, "ORCA_LibraryEntryInformation", &result, library.c_str(), name.c_str(), type.c_str(),
+            &information)) {
+    *problem = "tarnwick.dll has no export ORCA_LibraryEntryInformation";
+    return false;
+  }
+  int32_t lastResult = probe->session.lastResult;
+  Print(Format("ORCA_LibraryEntryInformation(%s, %s, %s, information) = %ld, lastResult %ld", Quoted(library).c_str(),
+               Quoted(name).c_str(), Quoted(type).c_str(), static_cast<long>(result), static_cast<long>(lastResult)));
+  if (lastResult != 0) {
+    *problem = PrintFailure(probe);
+    return false;
+  }
+  Print(Format("  sourceSize: %ld", static_cast<long>(information.sourceSize)));
+  if (information.sourceSize < 0) {
+    *problem = "ORCA reported a negative source size";
+    return false;
+  }
+  *sourceSize = information.sourceSize;
+  *comment = commentText.c_str();
+  return true;
+}
+
+}  // namespace
+
+bool ExportEntry(Probe* probe, const std::string& library, const std::string& name, const std::string& type,
+                 int32_t start, bool grow, std::string* text, std::string* comment, std::string* problem) {
+  int32_t reported = 0;
+  if (!EntryInformation(probe, library, name, type, &reported, comment, problem)) return false;
+  int32_t size = start;
+  if (size == 0) {
+    if (reported >= kLargestExport) {
+      *problem = Format("its source of %ld bytes is larger than the largest export buffer, %ld bytes",
+                        static_cast<long>(reported), static_cast<long>(kLargestExport));
+      return false;
+    }
+    size = reported + 1;  // and the NUL
+  }
   for (;;) {
-    std::string buffer = Space(static_cast<size_t>(size));  // one more byte than is passed: a guard NUL
+    std::string buffer = Space(static_cast<size_t>(size));  // and the string's own NUL behind the size
     int32_t result = 0;
-    if (!Call(probe, "ORCA_LibraryEntryExport", &result, library.c_str(), entry.name.c_str(), entry.type.c_str(),
-              &buffer[0], size)) {
+    if (!Call(probe, "ORCA_LibraryEntryExport", &result, library.c_str(), name.c_str(), type.c_str(), &buffer[0],
+              size)) {
       *problem = "tarnwick.dll has no export ORCA_LibraryEntryExport";
       return false;
     }
     int32_t lastResult = probe->session.lastResult;
     Print(Format("ORCA_LibraryEntryExport(%s, %s, %s, Space(%ld), %ld) = %ld, lastResult %ld",
-                 Quoted(library).c_str(), Quoted(entry.name).c_str(), Quoted(entry.type).c_str(),
-                 static_cast<long>(size), static_cast<long>(size), static_cast<long>(result),
-                 static_cast<long>(lastResult)));
-    bool tooSmall;
+                 Quoted(library).c_str(), Quoted(name).c_str(), Quoted(type).c_str(), static_cast<long>(size),
+                 static_cast<long>(size), static_cast<long>(result), static_cast<long>(lastResult)));
     if (lastResult == 0) {
-      const void* end = memchr(buffer.data(), '\0', static_cast<size_t>(size));
-      if (end) {
-        text->assign(buffer.data(), static_cast<const char*>(end) - buffer.data());
-        return true;
-      }
-      *problem = "the source filled the whole buffer without its end";
-      tooSmall = true;
-    } else {
-      std::string orca = OrcaText(probe);
-      *problem = orca;
-      Print("  " + std::string(lastResult == HOST_BRIDGE_FAILED ? "errorText: " : "ORCA_SessionGetError: ") + orca);
-      // ORCA says so by its code alone; its texts are for people, and no other
-      // failure goes away with a larger buffer.
-      tooSmall = lastResult == ORCA_BUFFER_TOO_SMALL;
+      // A source that fills the buffer exactly comes without a terminator;
+      // the string's own NUL behind the buffer ends it.
+      *text = buffer.c_str();
+      break;
     }
-    if (!tooSmall) return false;
+    *problem = PrintFailure(probe);
+    // ORCA says so by its code alone; its texts are for people, and no other
+    // failure goes away with a larger buffer.
+    if (lastResult != ORCA_BUFFER_TOO_SMALL || !grow) return false;
     if (size >= kLargestExport) {
       *problem += Format(" (the buffer reached the largest size, %ld bytes)", static_cast<long>(kLargestExport));
       return false;
@@ -133,7 +174,25 @@ bool ExportEntry(Probe* probe, const std::string& library, const Listed& entry, 
     size = size > kLargestExport / 2 ? kLargestExport : size * 2;
     Print(Format("  growing the buffer to %ld bytes", static_cast<long>(size)));
   }
+  // A text cut short, at a NUL inside the source or by a change meanwhile,
+  // would be written as if it were the whole source.
+  if (text->size() < static_cast<size_t>(reported)) {
+    *problem = Format("ORCA reported a source of %ld bytes, but its text ends after %lu bytes; nothing is written",
+                      static_cast<long>(reported), static_cast<unsigned long>(text->size()));
+    return false;
+  }
+  if (text->size() > static_cast<size_t>(reported))
+    Print(Format("  note: the text is %lu bytes, more than the %ld bytes ORCA reported",
+                 static_cast<unsigned long>(text->size()), static_cast<long>(reported)));
+  return true;
 }
+
+void Progress(const std::string& line) {
+  fputs((line + "\n").c_str(), stderr);
+  fflush(stderr);
+}
+
+namespace {
 
 bool Wanted(const Options& options, const Listed& entry, std::string* why) {
   if (options.hasTypes) {
@@ -158,43 +217,36 @@ bool Wanted(const Options& options, const Listed& entry, std::string* why) {
   return true;
 }
 
-// A source file found for import-all.
-struct SourceFile {
-  std::string file;
-  std::string entry;
-  const char* type;
-  std::string source;
+struct Counts {
+  int exported = 0;
+  int skipped = 0;
+  int failed = 0;
 };
 
-}  // namespace
-
-void RunExportAll(Probe* probe, const Words& w) {
+// Exports every entry of library that the options ask for into folder, which
+// exists, as the painter's files.
+void ExportLibrary(Probe* probe, const std::string& library, const std::string& folder, Counts* counts) {
   const Options& options = *probe->options;
-  const std::string& library = w[1];
-  const std::string& folder = w[2];
   std::string comment = Space(255);
   int32_t n = 0;
-  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 256)) return;
-  if (!Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 256)", Quoted(library).c_str()), n)) return;
   std::string text;
-  if (!FetchText(probe, n, &text)) return;
   std::vector<Listed> entries;
   std::string bad;
+  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 255) ||
+      !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(library).c_str()), n) ||
+      !FetchText(probe, n, &text)) {
+    Print("FAILED " + library + ": its directory cannot be read");
+    ++counts->failed;
+    return;
+  }
   if (!ParseDirectory(text, &entries, &bad)) {
     Print("the directory holds a line that is not type, name, stamp, size and comment: " +
           VisibleText(bad.data(), bad.size(), ""));
-    probe->failed = true;
-    return;
-  }
-  if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    Print(Format("cannot create the folder %s (error %lu)", folder.c_str(),
-                 static_cast<unsigned long>(GetLastError())));
-    probe->failed = true;
+    ++counts->failed;
     return;
   }
 
-  int exported = 0, skipped = 0, failed = 0;
-  std::vector<std::string> written;  // file names of this run, to catch two entries on one file
+  std::vector<std::string> written;  // file names of this library, to catch two entries on one file
   for (size_t i = 0; i < entries.size(); ++i) {
     const Listed& entry = entries[i];
     std::string shown = VisibleText(entry.name.data(), entry.name.size(), "");
@@ -204,13 +256,13 @@ void RunExportAll(Probe* probe, const Words& w) {
     std::string why;
     if (!Wanted(options, entry, &why)) {
       Print(Format("skipped %s (%s): %s", shown.c_str(), entry.type.c_str(), why.c_str()));
-      ++skipped;
+      ++counts->skipped;
       continue;
     }
     const char* extension = ExtensionOf(entry.type);
     if (!extension) {
       Print(Format("skipped %s (%s): no source file extension for this type", shown.c_str(), entry.type.c_str()));
-      ++skipped;
+      ++counts->skipped;
       continue;
     }
     std::string problem;
@@ -227,115 +279,119 @@ void RunExportAll(Probe* probe, const Words& w) {
       }
     }
     std::string source;
+    std::string content;
     if (ok) {
-      int32_t size = options.hasSize ? options.exportSize
-                                     : (entry.size < kLargestExport - 1024 ? entry.size + 1024 : kLargestExport);
-      ok = ExportEntry(probe, library, entry, size, &source, &problem) &&
-           WriteInPlace(folder, file, source, &problem);
+      std::string reportedComment;
+      ok = ExportEntry(probe, library, entry.name, entry.type, options.hasSize ? options.exportSize : 0, true,
+                       &source, &reportedComment, &problem);
+    }
+    if (ok) {
+      bool joined = false;
+      bool kept = false;
+      content = PainterFile(entry.name, extension, entry.comment, source, &joined, &kept);
+      if (joined)
+        Print(Format("note: the comment of %s (%s) holds a line break; it is written on one line, each break "
+                     "replaced by a space",
+                     shown.c_str(), entry.type.c_str()));
+      if (kept)
+        Print(Format("note: ORCA's text of %s (%s) starts with a header line already; it is written as it is",
+                     shown.c_str(), entry.type.c_str()));
+      ok = WriteInPlace(folder, file, content, &problem);
     }
     if (!ok) {
       Print(Format("FAILED %s (%s): %s", shown.c_str(), entry.type.c_str(), problem.c_str()));
-      ++failed;
+      ++counts->failed;
       continue;
     }
     written.push_back(file);
-    Print(Format("wrote %lu bytes to %s\\%s", static_cast<unsigned long>(source.size()), folder.c_str(),
+    Print(Format("wrote %lu bytes to %s\\%s", static_cast<unsigned long>(content.size()), folder.c_str(),
                  file.c_str()));
-    ++exported;
+    ++counts->exported;
   }
-  probe->summary = Format("exported %d, skipped %d, failed %d", exported, skipped, failed);
-  if (failed > 0) probe->failed = true;
 }
 
-void RunImportAll(Probe* probe, const Words& w) {
-  const std::string& folder = w[1];
-  const std::string& library = w[2];
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
-    Print("cannot read the folder " + folder);
+bool MakeFolder(const std::string& folder) {
+  if (CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  Print(Format("cannot create the folder %s (error %lu)", folder.c_str(), static_cast<unsigned long>(GetLastError())));
+  return false;
+}
+
+}  // namespace
+
+void RunExport(Probe* probe, const Words& w) {
+  const Options& options = *probe->options;
+  std::string text;
+  std::string comment;
+  std::string problem;
+  if (!ExportEntry(probe, w[1], w[2], w[3], options.hasSize ? options.exportSize : 0, false, &text, &comment,
+                   &problem)) {
+    Print(Format("FAILED %s (%s): %s", w[2].c_str(), w[3].c_str(), problem.c_str()));
     probe->failed = true;
     return;
   }
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-
-  int skipped = 0, failed = 0;
-  std::vector<SourceFile> sources;
-  for (const std::string& name : names) {
-    size_t dot = name.rfind('.');
-    const char* type = dot == std::string::npos || dot == 0 ? nullptr : TypeOfExtension(name.substr(dot + 1));
-    if (!type) {
-      Print("skipped " + name + ": not a source file");
-      ++skipped;
-      continue;
+  if (w.size() > 4) {
+    // A file takes the painter's form; the type is known, or ORCA had refused it.
+    const char* extension = ExtensionOf(w[3]);
+    bool joined = false;
+    bool kept = false;
+    std::string content = extension ? PainterFile(w[2], extension, comment, text, &joined, &kept) : text;
+    if (joined) Print("note: the comment holds a line break; it is written on one line, each break replaced by a space");
+    if (kept) Print("note: ORCA's text starts with a header line already; it is written as it is");
+    if (!WriteFileBytes(w[4], content)) {
+      Print("cannot write " + w[4]);
+      probe->failed = true;
+      return;
     }
-    SourceFile source = {name, name.substr(0, dot), type, std::string()};
-    if (!ReadFileBytes(folder + "\\" + name, &source.source)) {
-      Print("FAILED " + name + ": cannot read it");
-      ++failed;
-      continue;
-    }
-    sources.push_back(source);
-  }
-  for (size_t i = 0; i < sources.size(); ++i)
-    Progress(Format("entry %lu of %lu: %s (%s) from %s", static_cast<unsigned long>(i + 1),
-                    static_cast<unsigned long>(sources.size()), sources[i].entry.c_str(), sources[i].type,
-                    sources[i].file.c_str()));
-  if (failed > 0 || sources.empty()) {
-    if (sources.empty()) Print("no source files in " + folder);
-    probe->summary = Format("imported 0, skipped %d, failed %d", skipped, failed);
-    probe->failed = probe->failed || failed > 0;
+    Print(Format("wrote %lu bytes to %s", static_cast<unsigned long>(content.size()), w[4].c_str()));
     return;
   }
+  probe->received = text;
+  probe->hasReceived = true;
+}
 
-  std::vector<const char*> libraries, entries, types, comments, texts;
-  std::vector<int32_t> lengths;
-  for (const SourceFile& source : sources) {
-    libraries.push_back(library.c_str());
-    entries.push_back(source.entry.c_str());
-    types.push_back(source.type);
-    comments.push_back(probe->options->comment.c_str());
-    texts.push_back(source.source.c_str());
-    lengths.push_back(static_cast<int32_t>(source.source.size()));
-  }
-  int32_t count = static_cast<int32_t>(sources.size());
-  int32_t n = 0;
-  if (!Call(probe, "ORCA_CompileEntryImportList", &n, libraries.data(), entries.data(), types.data(),
-            comments.data(), texts.data(), lengths.data(), count))
-    return;
-  bool imported = Report(probe,
-                         Format("ORCA_CompileEntryImportList(%ld entries into %s, comment %s)",
-                                static_cast<long>(count), Quoted(library).c_str(),
-                                Quoted(probe->options->comment).c_str()),
-                         n);
-  std::string orca = imported ? "" : probe->errorText;
-  int32_t lastResult = probe->session.lastResult;
-  std::string messages;
-  FetchText(probe, n, &messages);
-  // The compiler's messages: a level-0 line names an entry, the lines after
-  // it are that entry's messages.
-  size_t at = 0;
-  while (at < messages.size()) {
-    size_t end = messages.find("\r\n", at);
-    std::string line = messages.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? messages.size() : end + 2;
-    if (line.compare(0, 2, "0\t") == 0) {
-      std::vector<std::string> fields = Split(line, '\t');
-      Print("messages for " + (fields.size() > 2 ? fields[2] : line) + ":");
+void RunExportAll(Probe* probe, const Words& w) {
+  Counts counts;
+  if (w.size() > 2) {
+    if (MakeFolder(w[2])) {
+      ExportLibrary(probe, w[1], w[2], &counts);
+    } else {
+      ++counts.failed;
     }
-    Print("  " + line);
-  }
-  if (imported) {
-    probe->summary = Format("imported %ld, skipped %d, failed 0", static_cast<long>(count), skipped);
   } else {
-    Print("FAILED: " + orca);
-    // ORCA reports one result for the whole list: which entries it kept is its to say.
-    probe->summary = Format("the import list failed: %ld entries, skipped %d", static_cast<long>(count), skipped);
+    // A whole application: each library of the list into FOLDER\\LIBRARY.src,
+    // as source-control folders keep them.
+    const std::string& folder = w[1];
+    std::vector<std::string> subfolders;
+    if (!MakeFolder(folder)) {
+      probe->failed = true;
+      return;
+    }
+    for (const std::string& library : probe->options->libraries) {
+      std::string base = BaseName(library);
+      std::string why;
+      std::string subfolder = base + ".src";
+      bool ok = IsPlainFileName(base, &why);
+      for (const std::string& other : subfolders) {
+        if (ok && EqualsIgnoringCase(other, subfolder.c_str())) {
+          why = "another library of the list has the same file name";
+          ok = false;
+        }
+      }
+      if (!ok) {
+        Print("FAILED " + library + ": refused: " + why);
+        ++counts.failed;
+        continue;
+      }
+      subfolders.push_back(subfolder);
+      std::string into = folder + "\\" + subfolder;
+      Print("library " + library + " into " + into);
+      if (MakeFolder(into)) {
+        ExportLibrary(probe, library, into, &counts);
+      } else {
+        ++counts.failed;
+      }
+    }
   }
-  probe->session.lastResult = lastResult;
+  probe->summary = Format("exported %d, skipped %d, failed %d", counts.exported, counts.skipped, counts.failed);
+  if (counts.failed > 0) probe->failed = true;
 }

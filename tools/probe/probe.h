@@ -2,8 +2,9 @@
 // is split by what it does: command_line.cpp (options, usage, dispatch),
 // calls.cpp (calling tarnwick.dll and printing what it answers), commands.cpp
 // (the commands on one library or entry), directory.cpp (reading a library's
-// directory text: type names, time stamps, lines) and library.cpp (whole
-// libraries as source files).
+// directory text: type names, time stamps, lines), sources.cpp (source files
+// in the painter's forms), library.cpp (exporting entries and whole libraries
+// into source files) and import.cpp (importing source files, with backups).
 #ifndef TOOLS_PROBE_PROBE_H
 #define TOOLS_PROBE_PROBE_H
 
@@ -38,6 +39,7 @@ struct Options {
   bool hasSince = false;
   int32_t since[6] = {};  // year, month, day, hour, minute, second
   std::string comment;
+  bool noBackup = false;
   std::vector<std::string> words;  // the command and its arguments
 };
 
@@ -65,6 +67,8 @@ std::vector<std::string> Split(const std::string& text, char separator);
 // ---- Calls and reports (calls.cpp) ----
 
 void Print(const std::string& line);
+// A line on standard error: the progress of a long run.
+void Progress(const std::string& line);
 std::string Quoted(const std::string& text);
 // words[from] to words[from + count - 1], quoted and separated by commas.
 std::string Shown(const Words& words, size_t from, size_t count);
@@ -108,7 +112,7 @@ void Plain(Probe* probe, const char* name, const std::string& shown, A... args) 
   if (Call(probe, name, &result, args...)) Report(probe, std::string(name) + "(" + shown + ")", result);
 }
 
-// ---- The commands (commands.cpp, library.cpp) ----
+// ---- The commands (commands.cpp, library.cpp, import.cpp) ----
 
 void RunDirectory(Probe* probe, const Words& w);
 void RunComment(Probe* probe, const Words& w);
@@ -134,6 +138,11 @@ void RunImportAll(Probe* probe, const Words& w);
 
 bool WriteFileBytes(const std::string& path, const std::string& content);
 
+// The last part of a path: what follows its last backslash, slash or drive colon.
+std::string BaseName(const std::string& path);
+// Whether name can be the name of a file inside a folder of ours; why not otherwise.
+bool IsPlainFileName(const std::string& name, std::string* why);
+
 // ---- A library's directory (directory.cpp) ----
 
 // The conventional source file extension of a type name, or null.
@@ -158,5 +167,49 @@ struct Listed {
 // Splits the directory text into its entries; false for text that does not
 // have the five fields, with that line in bad.
 bool ParseDirectory(const std::string& text, std::vector<Listed>* entries, std::string* bad);
+
+// ---- Source files (sources.cpp) ----
+
+// A source file as the painter or a source-control folder writes it, taken apart.
+struct PainterSource {
+  std::string text;  // what ORCA receives: ANSI bytes, CR LF line ends, no header lines
+  bool hasHeader = false;
+  std::string headerName;  // the entry and extension that $PBExportHeader$ names
+  std::string headerExtension;
+  bool hasComment = false;
+  std::string comment;  // what $PBExportComments$ says
+  const char* encoding = nullptr;  // "UTF-8" or "UTF-16LE" when converted from one
+  bool hexAscii = false;           // $$HEX runs decoded
+  size_t bareLineFeeds = 0;        // LF line ends given their CR
+};
+
+std::string Utf8(const std::wstring& text);
+// The code point of the character at text[i], a surrogate pair taken whole.
+uint32_t CodePointAt(const std::wstring& text, size_t i);
+std::wstring WideOfAnsi(const std::string& text);
+// text in the ANSI code page, without best-fit replacements; false with the
+// index of the first character that has no ANSI form.
+bool ToAnsi(const std::wstring& text, std::string* ansi, size_t* bad);
+bool ReadWholeFile(const std::wstring& path, std::string* bytes, std::string* why);
+// Converts a file's bytes into what ORCA takes and takes its header lines off;
+// false with why for a file that cannot be converted or holds a NUL byte.
+bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::string* why);
+// Whether a header line, if any, names entry of type; why not otherwise.
+bool HeaderMatches(const PainterSource& source, const std::string& entry, const std::string& type, std::string* why);
+// The file the painter writes for ORCA's text of an entry: its header lines,
+// the comment on one line (joined: it held line breaks), then the text. A text
+// that starts with a header line already is kept as it is.
+std::string PainterFile(const std::string& entry, const char* extension, const std::string& comment,
+                        const std::string& text, bool* joined, bool* kept);
+
+// ---- Exports (library.cpp) ----
+
+// Exports an entry's source into text. The buffer is sized from the source
+// size ORCA_LibraryEntryInformation reports (plus one byte for the NUL) unless
+// start is not 0; while ORCA says it is too small it doubles when grow is
+// set. A text shorter than the reported size is a failure. Prints every call;
+// on a failure sets problem. comment receives the entry's comment.
+bool ExportEntry(Probe* probe, const std::string& library, const std::string& name, const std::string& type,
+                 int32_t start, bool grow, std::string* text, std::string* comment, std::string* problem);
 
 #endif

@@ -40,6 +40,10 @@ function long of_GetIdentifier (string as_script, ref long al_pos, ref long al_i
 function long of_GetLineAt (string as_script, ref long al_pos, ref long al_linestart, ref long al_lineend) library "fenwold.dll" alias for "of_GetLineAt;ansi"
 function long of_IsValidIdChar (long al_char) library "fenwold.dll" alias for "of_IsValidIdChar;ansi"
 function long of_LastPos (string as_script, string as_pattern, ref long al_pos) library "fenwold.dll" alias for "of_LastPos;ansi"
+function long of_GetIdentifierW (string as_script, ref long al_pos, ref long al_identend) library "fenwold.dll" alias for "of_GetIdentifierW"
+function long of_GetLineAtW (string as_script, ref long al_pos, ref long al_linestart, ref long al_lineend) library "fenwold.dll" alias for "of_GetLineAtW"
+function long of_IsValidIdCharW (long al_char) library "fenwold.dll" alias for "of_IsValidIdCharW"
+function long of_LastPosW (string as_script, string as_pattern, ref long al_pos) library "fenwold.dll" alias for "of_LastPosW"
 end prototypes
 
 on n_tarnwick_fenwold.create
@@ -51,3 +55,4 @@ on n_tarnwick_fenwold.destroy
 TriggerEvent( this, "destructor" )
 call super::destroy
 end on
+

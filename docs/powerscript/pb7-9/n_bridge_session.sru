@@ -13,7 +13,9 @@ type variables
 Public:
 // lastresult of the bridge's own failures; the message is in errortext.
 constant long BRIDGE_FAILED = 8
-// Size of the error text with its terminating NUL: the bridge needs 52.
+// Bytes the error text holds, PowerBuilder's terminator included. ORCA is
+// given one less, so that a text filling them still ends; the bridge's
+// messages need 52.
 constant long ERROR_TEXT_SIZE = 256
 
 Protected:
@@ -75,8 +77,9 @@ long ll_length
 string ls_comment
 
 of_prepare()
+// ORCA may fill all 255 bytes; the string's own terminator follows them.
 ls_comment = Space(255)
-ll_length = inv_api.ORCA_LibraryDirectory(istr_session, as_library, ls_comment, 256)
+ll_length = inv_api.ORCA_LibraryDirectory(istr_session, as_library, ls_comment, 255)
 as_comment = ls_comment
 return of_fetch(ll_length, as_lines)
 end function
@@ -126,7 +129,7 @@ protected subroutine of_prepare ();// The bridge and ORCA write into the error t
 // string that has received a message is only as long as that message: give
 // it its full room again before every call.
 istr_session.errortext = Space(ERROR_TEXT_SIZE - 1)
-istr_session.errortextsize = ERROR_TEXT_SIZE
+istr_session.errortextsize = ERROR_TEXT_SIZE - 1
 is_errortext = ""
 end subroutine
 
@@ -174,13 +177,11 @@ return ll_result
 end function
 
 on n_bridge_session.create
-call super::create
 TriggerEvent( this, "constructor" )
 end on
 
 on n_bridge_session.destroy
 TriggerEvent( this, "destructor" )
-call super::destroy
 end on
 
 event constructor;inv_api = create n_tarnwick_fenwold

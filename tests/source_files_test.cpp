@@ -1,0 +1,353 @@
+// Libraries as source files through tarnwick-probe: files in the painter's
+// form out and back in byte for byte, header lines never handed to ORCA, the
+// encodings later versions write converted or refused with a reason, a backup
+// before every import, and a whole application of three libraries.
+#include "probe_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SourceFilesTest : public ProbeTest {
+ public:
+  // A Function entry's source as ORCA holds it, with line as its third line.
+  static std::string Body(const std::string& name, const std::string& line) {
+    return "global type " + name + " from function_object\r\nend type\r\n" + line + "\r\nglobal function long " + name +
+           " ();return 1\r\nend function\r\n";
+  }
+
+  std::wstring WidePath(const std::wstring& name) const {
+    std::wstring wide(folder.begin(), folder.end());  // the temporary folder's name is ASCII
+    return wide + L"\\" + name;
+  }
+
+  // The text the probe received: what ORCA's export gave.
+  static std::string Received(const ProbeRun& run) {
+    size_t at = run.output.find("text received, ");
+    return at == std::string::npos ? std::string() : run.output.substr(run.output.find('\n', at) + 1);
+  }
+
+  std::string Exported(const char* library, const std::string& name, const char* type) const {
+    return Received(Probe({"export", library, name, type}));
+  }
+};
+
+// A UTF-16LE file with its byte order mark.
+std::string Utf16File(const std::wstring& text) {
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+TEST_F(SourceFilesTest, PainterFilesGoInAndComeOutByteForByteWithTheirComments) {
+  std::string one = "$PBExportHeader$f_one.srf\r\n$PBExportComments$First function\r\n" + Body("f_one", "// one");
+  std::string two = "$PBExportHeader$f_two.srf\r\n" + Body("f_two", "// two");
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  Write("in\\f_one.srf", one);
+  Write("in\\f_two.srf", two);
+  Write("in\\f_three.srf", Body("f_three", "// three"));  // no header lines at all
+  ASSERT_EQ(Probe({"create-lib", "round.pbl"}).exitCode, 0u);
+
+  ProbeRun imported = Probe({"--libs", "round.pbl;demo.pbl", "--app", "demo.pbl:demo", "--comment", "Given",
+                             "import-all", "in", "round.pbl"});
+  EXPECT_EQ(imported.exitCode, 0u) << imported.output;
+  EXPECT_NE(imported.output.find("\nimported 3, skipped 0, failed 0\n"), std::string::npos) << imported.output;
+  std::string stored = ReadBack("round.pbl");
+  EXPECT_EQ(stored.find("$PBExport"), std::string::npos) << "ORCA never receives a header line:\n" << stored;
+  EXPECT_EQ(Exported("round.pbl", "f_one", "Function"), Body("f_one", "// one"));
+  std::vector<std::string> listed = ListedEntries(Probe({"directory", "round.pbl"}));
+  auto line = [](const char* name, const std::string& body, const char* comment) {
+    return std::string("Function\t") + name + "\t" + std::to_string(body.size()) + "\t" + comment;
+  };
+  EXPECT_EQ(listed, (std::vector<std::string>{line("f_one", Body("f_one", "// one"), "First function"),
+                                              line("f_three", Body("f_three", "// three"), "Given"),
+                                              line("f_two", Body("f_two", "// two"), "Given")}))
+      << "the file's comment line first, --comment only where a file has none";
+
+  ProbeRun exported = Probe({"export-all", "round.pbl", "out"});
+  EXPECT_EQ(exported.exitCode, 0u) << exported.output;
+  EXPECT_EQ(ReadBack("out\\f_one.srf"), one);
+  EXPECT_EQ(ReadBack("out\\f_two.srf"),
+            "$PBExportHeader$f_two.srf\r\n$PBExportComments$Given\r\n" + Body("f_two", "// two"));
+  EXPECT_EQ(ReadBack("out\\f_three.srf"),
+            "$PBExportHeader$f_three.srf\r\n$PBExportComments$Given\r\n" + Body("f_three", "// three"));
+
+  // An empty comment writes no comment line; one with line breaks is written on one line.
+  Write("notes.pbl",
+        "ORCA stand-in library 1\n"
+        "entry Function 1709802307 f_bare\n|global type f_bare from function_object\n|end type\nend\n"
+        "entry Function 1709802307 f_broken\ncomment first%0D%0Asecond%0Athird\n"
+        "|global type f_broken from function_object\n|end type\nend\n");
+  ProbeRun notes = Probe({"export-all", "notes.pbl", "notes"});
+  EXPECT_EQ(notes.exitCode, 0u) << notes.output;
+  EXPECT_EQ(ReadBack("notes\\f_bare.srf"),
+            "$PBExportHeader$f_bare.srf\r\nglobal type f_bare from function_object\r\nend type\r\n");
+  EXPECT_EQ(ReadBack("notes\\f_broken.srf"),
+            "$PBExportHeader$f_broken.srf\r\n$PBExportComments$first second third\r\n"
+            "global type f_broken from function_object\r\nend type\r\n");
+  EXPECT_NE(notes.output.find("note: the comment of f_broken (Function) holds a line break; it is written on one "
+                              "line, each break replaced by a space\n"),
+            std::string::npos)
+      << notes.output;
+  EXPECT_EQ(notes.output.find("note: the comment of f_bare"), std::string::npos) << notes.output;
+}
+
+TEST_F(SourceFilesTest, EachEncodingBecomesAnsiTextWithCrLf) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for the ANSI code page 1252";
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* note;  // what the probe says it converted
+  };
+  const Case cases[] = {
+      {"f_ansi", "$PBExportHeader$f_ansi.srf\r\n" + Body("f_ansi", "// caf\xE9 \xE8"), nullptr},
+      {"f_utf8", "\xEF\xBB\xBF$PBExportHeader$f_utf8.srf\r\n" + Body("f_utf8", "// caf\xC3\xA9 \xC3\xA8"),
+       "f_utf8.srf: converted from UTF-8 to the ANSI code page (1252)\n"},
+      {"f_utf16",
+       Utf16File(L"$PBExportHeader$f_utf16.srf\r\n" +
+                 std::wstring(L"global type f_utf16 from function_object\r\nend type\r\n// caf\u00E9 "
+                              L"\u00E8\r\nglobal function long f_utf16 ();return 1\r\nend function\r\n")),
+       "f_utf16.srf: converted from UTF-16LE to the ANSI code page (1252)\n"},
+      {"f_hex",
+       "HA$PBExportHeader$f_hex.srf\r\n$PBExportComments$$$HEX1$$e900$$ENDHEX$$t$$HEX1$$E900$$ENDHEX$$\r\n" +
+           Body("f_hex", "// caf$$HEX1$$e900$$ENDHEX$$ $$HEX2$$e8002000$$ENDHEX$$"),
+       "f_hex.srf: its HEXASCII runs converted to the ANSI code page\n"},
+      {"f_lf", "$PBExportHeader$f_lf.srf\n" + Body("f_lf", "// caf\xE9 \xE8"),
+       "f_lf.srf: 6 bare LF line ends converted to CR LF\n"},
+  };
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  for (const Case& c : cases) {
+    std::string file = c.file;
+    if (std::string(c.name) == "f_lf") {
+      std::string bare;
+      for (char ch : file)
+        if (ch != '\r') bare += ch;
+      file = bare;
+    }
+    Write(("in\\" + std::string(c.name) + ".srf").c_str(), file);
+  }
+  ASSERT_EQ(Probe({"create-lib", "enc.pbl"}).exitCode, 0u);
+  ProbeRun run = Probe({"--libs", "enc.pbl;demo.pbl", "--app", "demo.pbl:demo", "import-all", "in", "enc.pbl"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("\nimported 5, skipped 0, failed 0; bare LF line ends converted to CR LF in 1 file\n"),
+            std::string::npos)
+      << run.output;
+  for (const Case& c : cases) {
+    if (c.note) {
+      EXPECT_NE(run.output.find(c.note), std::string::npos) << c.note << run.output;
+    }
+    std::string expected = Body(c.name, std::string(c.name) == "f_hex" ? "// caf\xE9 \xE8 " : "// caf\xE9 \xE8");
+    EXPECT_EQ(Exported("enc.pbl", c.name, "Function"), expected) << c.name;
+  }
+  EXPECT_NE(Probe({"directory", "enc.pbl"}).output.find("\tf_hex\t"), std::string::npos);
+  EXPECT_NE(Probe({"directory", "enc.pbl"}).output.find("\t\xE9t\xE9\r\n"), std::string::npos)
+      << "the HEXASCII comment line, decoded, is the entry's comment";
+}
+
+TEST_F(SourceFilesTest, AFileThatCannotBeConvertedIsRefusedWithItsReasonAndTheOthersGoOn) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for the ANSI code page 1252";
+  struct Case {
+    const char* file;
+    std::string content;
+    const char* why;
+  };
+  std::string nul = Body("f_nul", "// x");
+  nul[50] = '\0';
+  const Case cases[] = {
+      {"f_nul.srf", nul, "FAILED f_nul.srf: it holds a NUL byte at offset 50\n"},
+      {"f_wide.srf", std::string("g\0l\0o\0b\0", 8), "FAILED f_wide.srf: it holds a NUL byte at offset 1\n"},
+      {"f_cjk.srf", "\xEF\xBB\xBF" + Body("f_cjk", "// \xE7\xAA\x97"),
+       "FAILED f_cjk.srf: line 3 holds the character U+7A97, which the ANSI code page (1252) cannot hold\n"},
+      {"f_surrogate.srf", Utf16File(L"// \xD83D\xDE00"),
+       "FAILED f_surrogate.srf: line 1 holds the character U+1F600, which the ANSI code page (1252) cannot hold\n"},
+      {"f_hexcjk.srf", "HA$PBExportHeader$f_hexcjk.srf\r\n// $$HEX1$$977a$$ENDHEX$$\r\n",
+       "FAILED f_hexcjk.srf: the HEXASCII run at offset 35 holds the character U+7A97, which the ANSI code page "
+       "(1252) cannot hold\n"},
+      {"f_hexshort.srf", "HA$PBExportHeader$f_hexshort.srf\r\n// $$HEX2$$e900$$ENDHEX$$\r\n",
+       "FAILED f_hexshort.srf: the HEXASCII run at offset 37 is not $$HEXn$$, 4 x n hex digits and $$ENDHEX$$\n"},
+      {"f_badutf8.srf", "\xEF\xBB\xBF// \xC3(\r\n",
+       "FAILED f_badutf8.srf: it has a UTF-8 byte order mark but is not valid UTF-8\n"},
+      {"w_other.srw", "$PBExportHeader$w_main.srw\r\n" + Body("w_other", ""),
+       "FAILED w_other.srw: its $PBExportHeader$ line names w_main.srw (Window), another entry or type than w_other "
+       "(Window)\n"},
+      {"u_kind.srw", "$PBExportHeader$u_kind.sru\r\n" + Body("u_kind", ""),
+       "FAILED u_kind.srw: its $PBExportHeader$ line names u_kind.sru (UserObject), another entry or type than u_kind "
+       "(Window)\n"},
+  };
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  for (const Case& c : cases) Write((std::string("in\\") + c.file).c_str(), c.content);
+  Write("in\\f_good.srf", Body("f_good", "// good"));
+  // A name outside the ANSI code page, which no entry can have.
+  FILE* wide = _wfopen(WidePath(L"in\\w_\u7A97\u53E3.srw").c_str(), L"wb");
+  ASSERT_NE(wide, nullptr);
+  fputs("global type w_x from window\r\nend type\r\n", wide);
+  fclose(wide);
+  ASSERT_EQ(Probe({"create-lib", "bad.pbl"}).exitCode, 0u);
+
+  ProbeRun run = Probe({"--libs", "bad.pbl;demo.pbl", "--app", "demo.pbl:demo", "import-all", "in", "bad.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  for (const Case& c : cases) EXPECT_NE(run.output.find(c.why), std::string::npos) << c.why << run.output;
+  EXPECT_NE(run.output.find("FAILED w_\xE7\xAA\x97\xE5\x8F\xA3.srw: its name holds the character U+7A97, which the "
+                            "ANSI code page (1252) cannot hold, so no entry can have its name\n"),
+            std::string::npos)
+      << "named in UTF-8: " << run.output;
+  EXPECT_NE(run.output.find("ORCA_CompileEntryImportList(1 entries into \"bad.pbl\") = 0, lastResult 0\n"),
+            std::string::npos)
+      << run.output;
+  size_t refused = sizeof(cases) / sizeof(cases[0]) + 1;
+  EXPECT_NE(run.output.find("\nimported 1, skipped 0, failed " + std::to_string(refused) + "\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(ListedEntries(Probe({"directory", "bad.pbl"})).size(), 1u);
+
+  // A single import refuses the same way, before ORCA is called.
+  ProbeRun single = Probe({"--libs", "bad.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "bad.pbl", "w_other",
+                           "Window", "in\\w_other.srw"});
+  EXPECT_EQ(single.exitCode, 1u);
+  EXPECT_NE(single.output.find("FAILED in\\w_other.srw: its $PBExportHeader$ line names w_main.srw (Window), another "
+                               "entry or type than w_other (Window); nothing is imported\n"),
+            std::string::npos)
+      << single.output;
+  EXPECT_EQ(single.output.find("ORCA_CompileEntryImport"), std::string::npos) << single.output;
+  EXPECT_EQ(GetFileAttributesA(Path("bad.pbl.1.bak").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was backed up";
+}
+
+// A doubled header line: the probe takes the first off, and ORCA refuses a
+// source that still starts with one.
+TEST_F(SourceFilesTest, ASourceStartingWithAHeaderLineIsRefusedByOrca) {
+  std::string body = Body("f_twice", "// twice");
+  Write("f_twice.srf", "$PBExportHeader$f_twice.srf\r\n$PBExportHeader$f_twice.srf\r\n" + body);
+  ASSERT_EQ(Probe({"create-lib", "twice.pbl"}).exitCode, 0u);
+  ProbeRun run = Probe({"--libs", "twice.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "twice.pbl", "f_twice",
+                        "Function", "f_twice.srf"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("lastResult -11\n  ORCA_SessionGetError = 0: The source of f_twice starts with a "
+                            "$PBExportHeader$ line, which ORCA's import does not take; nothing was imported.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("0\t\tObject: f_twice\t0\t0\r\n"
+                            "0\t\tf_twice\t0\t0\r\n"
+                            "4\tS0110\tThe library painter's header line is not PowerScript.\t1\t1\r\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(ListedEntries(Probe({"directory", "twice.pbl"})).empty());
+}
+
+TEST_F(SourceFilesTest, AnExportShorterThanTheSizeOrcaReportsIsAFailure) {
+  // A source holding a NUL: ORCA's text ends there, before the size it reports.
+  Write("cut.pbl",
+        "ORCA stand-in library 1\n"
+        "entry Function 1709802307 f_cut\n|global type f_cut from function_object\n|// a%00b\n|end type\nend\n");
+  ProbeRun all = Probe({"export-all", "cut.pbl", "out"});
+  EXPECT_EQ(all.exitCode, 1u) << all.output;
+  EXPECT_NE(all.output.find("FAILED f_cut (Function): ORCA reported a source of 58 bytes, but its text ends after "
+                            "44 bytes; nothing is written\n"),
+            std::string::npos)
+      << all.output;
+  EXPECT_NE(all.output.find("\nexported 0, skipped 0, failed 1\n"), std::string::npos) << all.output;
+  EXPECT_TRUE(Names("out").empty());
+
+  ProbeRun single = Probe({"export", "cut.pbl", "f_cut", "Function", "f_cut.srf"});
+  EXPECT_EQ(single.exitCode, 1u) << single.output;
+  EXPECT_EQ(GetFileAttributesA(Path("f_cut.srf").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
+  std::string original = ReadBack("demo.pbl");
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  std::string broken = "$PBExportHeader$f_greeting.srf\r\n" + Body("f_greeting", "// f_missing()") +
+                       "global subroutine f_use ();f_missing()\r\nend subroutine\r\n";
+  Write("in\\f_greeting.srf", broken);
+
+  ProbeRun all = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import-all", "in", "demo.pbl"});
+  EXPECT_EQ(all.exitCode, 1u) << all.output;
+  EXPECT_NE(all.output.find("backup of demo.pbl: demo.pbl.bak\n"), std::string::npos) << all.output;
+  EXPECT_NE(all.output.find("ORCA deleted the old version of f_greeting (Function) from demo.pbl before the import\n"),
+            std::string::npos)
+      << all.output;
+  EXPECT_NE(all.output.find("\nthe import list failed: 1 entries, skipped 0, failed 0; ORCA deleted the old version "
+                            "of 1 entry (named above), and the backup demo.pbl.bak holds it\n"),
+            std::string::npos)
+      << all.output;
+  EXPECT_EQ(ReadBack("demo.pbl.bak"), original);
+  EXPECT_EQ(Exported("demo.pbl", "f_greeting", "Function"), broken.substr(broken.find("\r\n") + 2))
+      << "the library holds the new version, with its compile errors, and no longer the old one";
+
+  std::string before = ReadBack("demo.pbl");
+  ProbeRun single =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import", "demo.pbl", "f_greeting", "Function",
+             "in\\f_greeting.srf"});
+  EXPECT_EQ(single.exitCode, 1u) << single.output;
+  EXPECT_NE(single.output.find("\nFAILED f_greeting (Function): the import failed; ORCA deleted its old version "
+                               "from demo.pbl before the import, and the backup demo.pbl.1.bak holds it\n"),
+            std::string::npos)
+      << single.output;
+  EXPECT_EQ(ReadBack("demo.pbl.1.bak"), before) << "a second backup beside the first";
+
+  ProbeRun unsaved = Probe({"--no-backup", "--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import",
+                            "demo.pbl", "f_greeting", "Function", "in\\f_greeting.srf"});
+  EXPECT_EQ(unsaved.exitCode, 1u) << unsaved.output;
+  EXPECT_EQ(unsaved.output.find("backup of"), std::string::npos) << unsaved.output;
+  EXPECT_NE(unsaved.output.find("the import, and no backup was made (--no-backup)\n"), std::string::npos)
+      << unsaved.output;
+  EXPECT_EQ(GetFileAttributesA(Path("demo.pbl.2.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SourceFilesTest, AWholeApplicationOfThreeLibrariesGoesOutAndBackIn) {
+  const char* const kLibraries[] = {"base.pbl", "demo.pbl", "work.pbl"};
+  ProbeRun out = Probe({"--libs", "demo.pbl;base.pbl;work.pbl", "export-all", "app"});
+  EXPECT_EQ(out.exitCode, 0u) << out.output;
+  EXPECT_NE(out.output.find("\nexported 7, skipped 0, failed 0\n"), std::string::npos) << out.output;
+  EXPECT_EQ(Names("app"), (std::vector<std::string>{"base.pbl.src", "demo.pbl.src", "work.pbl.src"}));
+  EXPECT_EQ(Names("app\\demo.pbl.src"),
+            (std::vector<std::string>{"d_customers.srd", "demo.sra", "f_greeting.srf", "m_main.srm", "w_main.srw"}));
+  EXPECT_EQ(Names("app\\base.pbl.src"), std::vector<std::string>{"w_base.srw"});
+  EXPECT_EQ(Names("app\\work.pbl.src"), std::vector<std::string>{"f_greeting.srf"});
+
+  ASSERT_TRUE(CreateDirectoryA(Path("new").c_str(), nullptr));
+  for (const char* library : kLibraries) ASSERT_EQ(Probe({"create-lib", std::string("new\\") + library}).exitCode, 0u);
+  std::string list = "new\\demo.pbl;new\\base.pbl;new\\work.pbl";
+  // ORCA imports only with a current application, which the new libraries do not hold yet.
+  Write("boot.pbl", "ORCA stand-in library 1\nentry Application 1 boot\n|global type boot from application\nend\n");
+  std::vector<std::string> importing = {"--libs", list + ";boot.pbl", "--app", "boot.pbl:boot"};
+  ProbeRun in = Probe({importing[0], importing[1], importing[2], importing[3], "import-all", "app"});
+  EXPECT_EQ(in.exitCode, 0u) << in.output;
+  EXPECT_NE(in.output.find("ORCA_CompileEntryImportList(7 entries into \"new\\base.pbl\", \"new\\demo.pbl\", "
+                           "\"new\\work.pbl\") = 0, lastResult 0\n"),
+            std::string::npos)
+      << in.output;
+  for (const char* library : kLibraries) {
+    EXPECT_NE(in.output.find(std::string("backup of new\\") + library + ": new\\" + library + ".bak\n"),
+              std::string::npos)
+        << in.output;
+    EXPECT_EQ(ListedEntries(Probe({"directory", std::string("new\\") + library})),
+              ListedEntries(Probe({"directory", library})))
+        << library;
+  }
+
+  // With --libs, a folder must name a library of the list.
+  ASSERT_TRUE(CreateDirectoryA(Path("app\\stray.pbl.src").c_str(), nullptr));
+  ProbeRun stray = Probe({"--no-backup", importing[0], importing[1], importing[2], importing[3], "import-all", "app"});
+  EXPECT_EQ(stray.exitCode, 1u) << stray.output;
+  EXPECT_NE(stray.output.find("FAILED the folder stray.pbl.src: no library of --libs is named stray.pbl\n"),
+            std::string::npos)
+      << stray.output;
+  EXPECT_NE(stray.output.find("\nimported 7, skipped 0, failed 1\n"), std::string::npos) << stray.output;
+  RemoveDirectoryA(Path("app\\stray.pbl.src").c_str());
+
+  ProbeRun again = Probe({"--libs", list, "export-all", "again"});
+  EXPECT_EQ(again.exitCode, 0u) << again.output;
+  for (const char* library : kLibraries) {
+    std::string sub = std::string(library) + ".src";
+    std::vector<std::string> files = Names("app\\" + sub);
+    EXPECT_EQ(Names("again\\" + sub), files);
+    for (const std::string& file : files)
+      EXPECT_EQ(ReadBack(("again\\" + sub + "\\" + file).c_str()), ReadBack(("app\\" + sub + "\\" + file).c_str()))
+          << sub << "\\" << file;
+  }
+}
+
+}  // namespace
