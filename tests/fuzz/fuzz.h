@@ -78,7 +78,8 @@ void ArmAllocations(uint32_t failAt, uint32_t failCount);
 // Whether the index-th call of this step (1-based) is or would be refused.
 bool AllocationRefused(uint32_t index);
 
-// Bytes in use on the process heap, where the global allocator's blocks live.
+// Bytes in use on the process heap, where the global allocator's blocks live;
+// the records of locks set up on first use are not counted.
 size_t HeapBytesInUse();
 
 // ---- the host's memory ------------------------------------------------------------

@@ -54,13 +54,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   ForeignSetUp();
-  // The C runtime sets up some of its locks on the process heap the first
-  // time they are taken (a stream's, the time zone's): have that done before
-  // any sequence measures the heap.
-  fprintf(stdout, "%s", "");
-  fprintf(stderr, "%s", "");
-  fflush(stdout);
-  fflush(stderr);
 
   if (replaying) {
     g_where.verbose = true;

@@ -93,7 +93,6 @@ void InstallCrashReport() {
   SetUnhandledExceptionFilter(CrashReport);
 }
 
-// Declared here so that main.cpp can print it once a failing run has ended.
 void PrintReplayHint() {
   if (g_failed) PrintReplay(stderr);
 }
