@@ -70,7 +70,7 @@ stop_wine() {
 
 configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" \
-    -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release ${PBL_TESTDATA:+-DPBL_TESTDATA="$PBL_TESTDATA"} "$@" >/dev/null
   cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 }
 

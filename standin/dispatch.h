@@ -4,8 +4,9 @@
 // never scripts the stand-in (never calls Standin_Reset), SampleDispatch
 // (sample_entries.cpp) answers instead, from a small store of library files on
 // disk, so the probe and the demonstration work on real files and what one
-// process changes the next one sees. Library file names are taken as given,
-// relative to the working folder.
+// process changes the next one sees; a real PowerBuilder library among them
+// is read but never written (real_library.h). Library file names are taken
+// as given, relative to the working folder.
 #ifndef STANDIN_DISPATCH_H
 #define STANDIN_DISPATCH_H
 

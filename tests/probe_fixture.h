@@ -32,10 +32,12 @@ inline std::string Quote(const std::string& arg) {
   return "\"" + arg + "\"";
 }
 
-// Runs tarnwick-probe.exe with args in folder and collects what it prints.
-inline ProbeRun RunProbe(const std::string& folder, const std::vector<std::string>& args) {
+// Runs tarnwick-probe.exe (the built one unless program names another copy)
+// with args in folder and collects what it prints.
+inline ProbeRun RunProbe(const std::string& folder, const std::vector<std::string>& args,
+                         const std::string& program = std::string()) {
   ProbeRun run = {~0u, std::string()};
-  std::string command = Quote(ProgramFolder() + "\\tarnwick-probe.exe");
+  std::string command = Quote(program.empty() ? ProgramFolder() + "\\tarnwick-probe.exe" : program);
   for (const std::string& arg : args) command += " " + Quote(arg);
 
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};

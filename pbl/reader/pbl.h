@@ -85,6 +85,10 @@ struct PblObject {
   std::string problem;      // the first problem of its entries; empty when both read
 };
 
+// Whether bytes begin as every library file does: HDR* and PowerBuilder, in
+// 8-bit or UTF-16LE text. Says nothing about the rest of the file.
+bool PblHasLibrarySignature(const void* bytes, size_t size);
+
 // Opens the library file at path read-only, reads it whole and checks it.
 // On failure library is left empty (PblClose is still harmless) and error says why.
 bool PblOpenFile(const char* path, PblLibrary* library, std::string* error);
@@ -110,10 +114,20 @@ std::vector<PblObject> PblDirectory(const PblLibrary& library);
 // The index in directory of the object named name of type type; -1 if none.
 int32_t PblFindObject(const std::vector<PblObject>& directory, const std::string& name, int32_t type);
 
-// An object's source as the painter exports it: "$PBExportHeader$<name>.<ext>"
+// An object's source as ORCA's export gives it: as stored, without the one
+// trailing NUL a DataWindow source may end in. Refused for an object without
+// a source entry.
+bool PblExportSource(const PblLibrary& library, const PblObject& object, std::string* source, std::string* error);
+
+// The file the painter writes for a source: "$PBExportHeader$<object>.<extension>"
 // CR LF, then "$PBExportComments$<comment>" CR LF when the comment is not
-// empty (its line breaks each written as one space), then the source without
-// one trailing NUL.
+// empty (each of its line breaks, CR LF or a lone CR or LF, written as one
+// space), then the source.
+std::string PblPainterFile(const std::string& object, const char* extension, const std::string& comment,
+                           const std::string& source);
+
+// An object's source as the painter exports it: PblPainterFile of its
+// PblExportSource and comment.
 bool PblExportText(const PblLibrary& library, const PblObject& object, std::string* text, std::string* error);
 
 // ---- Entry types ----

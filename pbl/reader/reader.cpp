@@ -305,21 +305,26 @@ bool WalkTree(PblLibrary* library, const Layout& layout, Owners* owners, std::st
   return true;
 }
 
+const uint8_t kWide[] = {'P', 0, 'o', 0, 'w', 0, 'e', 0, 'r', 0, 'B', 0, 'u', 0,
+                         'i', 0, 'l', 0, 'd', 0, 'e', 0, 'r', 0, 0,   0, 0,   0};
+
+// The layout the signature at p names; nullptr when there is none.
+const Layout* SignatureLayout(const uint8_t* p, size_t size) {
+  if (size < 4 + sizeof(kWide) || !Starts(p, "HDR*")) return nullptr;
+  if (memcmp(p + 4, "PowerBuilder\0\0", 14) == 0) return &kAnsi;
+  if (memcmp(p + 4, kWide, sizeof(kWide)) == 0) return &kUnicode;
+  return nullptr;
+}
+
 bool ReadHeader(PblLibrary* library, const Layout** chosen, std::string* error) {
   const uint8_t* p = library->bytes;
   size_t size = library->size;
-  static const uint8_t kWide[] = {'P', 0, 'o', 0, 'w', 0, 'e', 0, 'r', 0, 'B', 0, 'u', 0,
-                                  'i', 0, 'l', 0, 'd', 0, 'e', 0, 'r', 0, 0,   0, 0,   0};
   if (size < 4 + sizeof(kWide) || !Starts(p, "HDR*")) {
     *error = "not a library: the file does not start with HDR*";
     return false;
   }
-  const Layout* layout;
-  if (memcmp(p + 4, "PowerBuilder\0\0", 14) == 0) {
-    layout = &kAnsi;
-  } else if (memcmp(p + 4, kWide, sizeof(kWide)) == 0) {
-    layout = &kUnicode;
-  } else {
+  const Layout* layout = SignatureLayout(p, size);
+  if (!layout) {
     *error = "not a library: HDR* is not followed by PowerBuilder at 0x4";
     return false;
   }
@@ -408,6 +413,10 @@ bool Adopt(uint8_t* bytes, size_t size, PblLibrary* library, std::string* error)
 const char kTooLarge[] = "the file is larger than the 4 GB a library's offsets reach";
 
 }  // namespace
+
+bool PblHasLibrarySignature(const void* bytes, size_t size) {
+  return bytes && SignatureLayout(static_cast<const uint8_t*>(bytes), size) != nullptr;
+}
 
 bool PblOpenBytes(const void* bytes, size_t size, PblLibrary* library, std::string* error) {
   *library = PblLibrary();
@@ -549,26 +558,36 @@ int32_t PblFindObject(const std::vector<PblObject>& directory, const std::string
   return -1;
 }
 
-bool PblExportText(const PblLibrary& library, const PblObject& object, std::string* text, std::string* error) {
-  text->clear();
-  const char* extension = PblSourceExtension(object.type);
-  if (object.source < 0 || !extension) {
+bool PblExportSource(const PblLibrary& library, const PblObject& object, std::string* source, std::string* error) {
+  source->clear();
+  if (object.source < 0 || !PblSourceExtension(object.type)) {
     *error = object.name + " has no source entry";
     return false;
   }
-  std::string source;
-  if (!PblReadSource(library, library.entries[object.source], &source, error)) return false;
-  if (!source.empty() && source[source.size() - 1] == '\0') source.erase(source.size() - 1);
-  *text = "$PBExportHeader$" + object.name + "." + extension + "\r\n";
-  if (!object.comment.empty()) {
-    std::string comment;
-    for (size_t i = 0; i < object.comment.size(); ++i) {
-      char c = object.comment[i];
-      if (c == '\r' && i + 1 < object.comment.size() && object.comment[i + 1] == '\n') continue;
-      comment += c == '\r' || c == '\n' ? ' ' : c;
+  if (!PblReadSource(library, library.entries[object.source], source, error)) return false;
+  if (!source->empty() && (*source)[source->size() - 1] == '\0') source->erase(source->size() - 1);
+  return true;
+}
+
+std::string PblPainterFile(const std::string& object, const char* extension, const std::string& comment,
+                           const std::string& source) {
+  std::string text = "$PBExportHeader$" + object + "." + extension + "\r\n";
+  if (!comment.empty()) {
+    std::string line;
+    for (size_t i = 0; i < comment.size(); ++i) {
+      char c = comment[i];
+      if (c == '\r' && i + 1 < comment.size() && comment[i + 1] == '\n') continue;
+      line += c == '\r' || c == '\n' ? ' ' : c;
     }
-    *text += "$PBExportComments$" + comment + "\r\n";
+    text += "$PBExportComments$" + line + "\r\n";
   }
-  *text += source;
+  return text + source;
+}
+
+bool PblExportText(const PblLibrary& library, const PblObject& object, std::string* text, std::string* error) {
+  text->clear();
+  std::string source;
+  if (!PblExportSource(library, object, &source, error)) return false;
+  *text = PblPainterFile(object.name, PblSourceExtension(object.type), object.comment, source);
   return true;
 }

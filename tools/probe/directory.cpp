@@ -3,31 +3,40 @@
 // name, stamp, size and comment.
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
 
+#include "pbl.h"
 #include "probe.h"
 
-namespace {
-
-// The conventional source file extension of each entry type, indexed by
-// type code as kHostEntryTypeNames.
-const char* const kExtensions[] = {"sra", "srd", "srf", "srm", "srq", "srs", "sru", "srw", "srp", "srj", "srx"};
-static_assert(sizeof(kExtensions) / sizeof(kExtensions[0]) == HOST_ENTRY_TYPE_COUNT, "an extension per type");
-
-}  // namespace
-
+// The source file extensions are the library-file reader's table, by type code.
 const char* ExtensionOf(const std::string& type) {
   for (int code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code)
-    if (type == kHostEntryTypeNames[code]) return kExtensions[code];
+    if (type == kHostEntryTypeNames[code]) return PblSourceExtension(code);
   return nullptr;
 }
 
 const char* TypeOfExtension(const std::string& extension) {
   for (int code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code)
-    if (_stricmp(extension.c_str(), kExtensions[code]) == 0) return kHostEntryTypeNames[code];
+    if (_stricmp(extension.c_str(), PblSourceExtension(code)) == 0) return kHostEntryTypeNames[code];
   return nullptr;
+}
+
+// As the bridge writes it: the local time, nothing padded; empty before 1970.
+std::string DirectoryStamp(int32_t seconds) {
+  if (seconds < 0) return std::string();
+  time_t t = static_cast<time_t>(seconds);
+  const struct tm* local = localtime(&t);
+  if (!local) return std::string();
+  return Format("%d/%d/%d %d:%d:%d", local->tm_mon + 1, local->tm_mday, local->tm_year + 1900, local->tm_hour,
+                local->tm_min, local->tm_sec);
+}
+
+std::string DirectoryLine(const Listed& entry) {
+  return entry.type + "\t" + entry.name + "\t" + entry.stamp + "\t" + std::to_string(entry.size) + "\t" +
+         entry.comment + "\r\n";
 }
 
 bool ParseStamp(const char* text, int32_t* parts) {

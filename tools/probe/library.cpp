@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pbl.h"
 #include "probe.h"
 
 namespace {
@@ -17,57 +18,6 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) { return _stricmp(a
 std::string BaseName(const std::string& path) {
   size_t separator = path.find_last_of("\\/:");
   return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-// Names come from a library or a library list: anything that could name a
-// path elsewhere, a device or a stream is refused.
-bool IsPlainFileName(const std::string& name, std::string* why) {
-  if (name.empty()) {
-    *why = "the name is empty";
-    return false;
-  }
-  if (name.size() > 200) {
-    *why = "the name is longer than 200 characters";
-    return false;
-  }
-  if (name == "." || name == "..") {
-    *why = "the name is a folder reference";
-    return false;
-  }
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      *why = Format("the name holds the control character 0x%02X", c);
-      return false;
-    }
-    if (strchr("/\\:*?\"<>|", c)) {
-      *why = Format("the name holds the character '%c', which a plain file name cannot", c);
-      return false;
-    }
-  }
-  if (name.find("..") != std::string::npos) {
-    *why = "the name holds \"..\"";
-    return false;
-  }
-  char last = name[name.size() - 1];
-  if (last == '.' || last == ' ') {
-    *why = "the name ends in a dot or a space, which Windows drops";
-    return false;
-  }
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base[base.size() - 1] == ' ') base.erase(base.size() - 1);
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  bool device = false;
-  for (const char* known : kDevices) device = device || EqualsIgnoringCase(base, known);
-  // COM0-9 and LPT0-9, and with the superscript digits 1, 2 and 3 of code page 1252.
-  unsigned char digit = base.size() == 4 ? static_cast<unsigned char>(base[3]) : 0;
-  if (((digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3) &&
-      (EqualsIgnoringCase(base.substr(0, 3), "COM") || EqualsIgnoringCase(base.substr(0, 3), "LPT")))
-    device = true;
-  if (device) {
-    *why = "the name is the device name " + base;
-    return false;
-  }
-  return true;
 }
 
 namespace {
@@ -187,11 +137,6 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
   return true;
 }
 
-void Progress(const std::string& line) {
-  fputs((line + "\n").c_str(), stderr);
-  fflush(stderr);
-}
-
 namespace {
 
 bool Wanted(const Options& options, const Listed& entry, std::string* why) {
@@ -223,25 +168,44 @@ struct Counts {
   int failed = 0;
 };
 
-// Exports every entry of library that the options ask for into folder, which
-// exists, as the painter's files.
-void ExportLibrary(Probe* probe, const std::string& library, const std::string& folder, Counts* counts) {
-  const Options& options = *probe->options;
+// The entries of library as ORCA lists them; false, printed, when they cannot be read.
+bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<Listed>* entries) {
   std::string comment = Space(255);
   int32_t n = 0;
   std::string text;
-  std::vector<Listed> entries;
   std::string bad;
   if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 255) ||
       !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(library).c_str()), n) ||
       !FetchText(probe, n, &text)) {
     Print("FAILED " + library + ": its directory cannot be read");
-    ++counts->failed;
-    return;
+    return false;
   }
-  if (!ParseDirectory(text, &entries, &bad)) {
+  if (!ParseDirectory(text, entries, &bad)) {
     Print("the directory holds a line that is not type, name, stamp, size and comment: " +
           VisibleText(bad.data(), bad.size(), ""));
+    return false;
+  }
+  return true;
+}
+
+// Exports every entry of library that the options ask for into folder, which
+// exists, as the painter's files. The entries and their sources come from
+// ORCA, or with --offline from the library file itself; the files are written
+// here either way.
+void ExportLibrary(Probe* probe, const std::string& library, const std::string& folder, Counts* counts) {
+  const Options& options = *probe->options;
+  std::vector<Listed> entries;
+  OfflineLibrary offline;
+  std::string unread;
+  if (options.offline) {
+    Print("reading " + Quoted(library) + " with the library reader, without ORCA");
+    if (!ReadOffline(library, &offline, &unread)) {
+      Print("FAILED " + library + ": " + unread);
+      ++counts->failed;
+      return;
+    }
+    entries = offline.entries;
+  } else if (!OrcaDirectory(probe, library, &entries)) {
     ++counts->failed;
     return;
   }
@@ -267,7 +231,7 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
     }
     std::string problem;
     std::string file = entry.name + "." + extension;
-    bool ok = IsPlainFileName(entry.name, &why);
+    bool ok = PblPlainFileName(entry.name, &why);
     if (!ok) {
       problem = "refused: " + why + "; it is not exported";
     } else {
@@ -280,7 +244,11 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
     }
     std::string source;
     std::string content;
-    if (ok) {
+    if (ok && options.offline) {
+      ok = offline.problems[i].empty();
+      source = offline.sources[i];
+      problem = offline.problems[i];
+    } else if (ok) {
       std::string reportedComment;
       ok = ExportEntry(probe, library, entry.name, entry.type, options.hasSize ? options.exportSize : 0, true,
                        &source, &reportedComment, &problem);
@@ -366,11 +334,11 @@ void RunExportAll(Probe* probe, const Words& w) {
       probe->failed = true;
       return;
     }
-    for (const std::string& library : probe->options->libraries) {
+    for (const std::string& library : probe->libraries) {  // --libs, or the script's set libs
       std::string base = BaseName(library);
       std::string why;
       std::string subfolder = base + ".src";
-      bool ok = IsPlainFileName(base, &why);
+      bool ok = PblPlainFileName(base, &why);
       for (const std::string& other : subfolders) {
         if (ok && EqualsIgnoringCase(other, subfolder.c_str())) {
           why = "another library of the list has the same file name";

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "pbl.h"
 #include "probe.h"
 
 namespace {
@@ -253,22 +254,8 @@ bool HeaderMatches(const PainterSource& source, const std::string& entry, const 
 
 std::string PainterFile(const std::string& entry, const char* extension, const std::string& comment,
                         const std::string& text, bool* joined, bool* kept) {
-  *joined = false;
   *kept = StartsWith(text, 0, kHeader);
+  *joined = !*kept && comment.find_first_of("\r\n") != std::string::npos;
   if (*kept) return text;
-  std::string file = std::string(kHeader) + entry + "." + extension + "\r\n";
-  if (!comment.empty()) {
-    std::string line;
-    for (size_t i = 0; i < comment.size(); ++i) {
-      if (comment[i] == '\r' || comment[i] == '\n') {
-        if (comment[i] == '\r' && i + 1 < comment.size() && comment[i + 1] == '\n') ++i;
-        line += ' ';
-        *joined = true;
-      } else {
-        line += comment[i];
-      }
-    }
-    file += kComments + line + "\r\n";
-  }
-  return file + text;
+  return PblPainterFile(entry, extension, comment, text);  // the form tarnwick-pbl writes too
 }

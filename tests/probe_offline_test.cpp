@@ -1,0 +1,177 @@
+// tarnwick-probe's two roads on real libraries: through tarnwick.dll and the
+// ORCA stand-in, and --offline, the library file read by the probe itself.
+// Both print the same directory text and write the same files, byte for
+// byte; the offline road needs neither ORCA nor tarnwick.dll.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pbl/tests/make_library.h"
+#include "probe_fixture.h"
+#include "real_libraries.h"
+
+namespace {
+
+// What the probe prints after "text received, N bytes:".
+std::string Received(const std::string& output) {
+  size_t at = output.find("text received, ");
+  if (at == std::string::npos) return std::string();
+  return output.substr(output.find('\n', at) + 1);
+}
+
+// The "  comment: " line the probe prints.
+std::string CommentLine(const std::string& output) {
+  size_t at = output.find("\n  comment: ");
+  return at == std::string::npos ? std::string() : output.substr(at + 1, output.find('\n', at + 1) - at - 1);
+}
+
+// Every file of a folder, by name.
+std::map<std::string, std::string> Files(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      files[found.cFileName] = ReadFileBytes(folder + "\\" + found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return files;
+}
+
+const struct {
+  const char* file;
+  size_t sources;  // one file per object with a source
+} kLibraries[] = {
+    {"pb7_pfcapp.pbl", 1}, {"pb7_pbexbm.pbl", 18}, {"pb7_catalog.pbl", 42}, {"pb7_pfcwnsrv.pbl", 14},
+    {"pb8_pfcapp.pbl", 1}, {"pb9_pbtutor.pbl", 21}, {"pb10_tutor.pbl", 4},
+};
+
+TEST_F(ProbeTest, OfflineDirectoryPrintsTheTextTheHostReceivesThroughOrca) {
+  REQUIRE_TESTDATA();
+  for (const auto& library : kLibraries) {
+    SCOPED_TRACE(library.file);
+    ProbeRun orca = Probe({"directory", TestData(library.file)});
+    ProbeRun offline = Probe({"directory", "--offline", TestData(library.file)});
+    EXPECT_EQ(orca.exitCode, 0u) << orca.output;
+    EXPECT_EQ(offline.exitCode, 0u) << offline.output;
+    EXPECT_FALSE(Received(orca.output).empty());
+    EXPECT_EQ(Received(offline.output), Received(orca.output));
+    EXPECT_EQ(CommentLine(offline.output), CommentLine(orca.output));
+    EXPECT_EQ(offline.output.find("ORCA_"), std::string::npos) << offline.output;
+  }
+  EXPECT_EQ(Received(Probe({"directory", "--offline", TestData("pb8_pfcapp.pbl")}).output),
+            "Application\tgeneric_pfc_app\t" + Stamp(1063286314) + "\t5929\tPFC-Based Application\r\n");
+}
+
+TEST_F(ProbeTest, OfflineExportAllWritesTheFilesOfTheOrcaRoadByteForByte) {
+  REQUIRE_TESTDATA();
+  // The painter's form of some sources SOURCES.md describes: header, comment line, source.
+  const struct {
+    const char* library;
+    const char* file;
+    const char* start;
+  } kFiles[] = {
+      {"pb7_pfcapp.pbl", "generic_pfc_app.sra",
+       "$PBExportHeader$generic_pfc_app.sra\r\n$PBExportComments$PFC-Based Application\r\n"
+       "forward\r\nglobal type generic_pfc_app fro"},
+      {"pb7_catalog.pbl", "d_actor.srd", "$PBExportHeader$d_actor.srd\r\nrelease 7;\r\ndatawindow(units=0 timer_int"},
+      {"pb9_pbtutor.pbl", "w_welcome.srw",
+       "$PBExportHeader$w_welcome.srw\r\n$PBExportComments$This is the login window. It requires the application "
+       "user to enter an ID and a password before continuing.\r\nforward\r\nglobal type w_welcome from wind"},
+      {"pb10_tutor.pbl", "u_dwstandard.sru",
+       "$PBExportHeader$u_dwstandard.sru\r\n$PBExportComments$User-defined standard DataWindow control with "
+       "built-in error processing\r\nforward\r\nglobal type u_d"},
+  };
+  for (const auto& library : kLibraries) {
+    SCOPED_TRACE(library.file);
+    std::string summary = "exported " + std::to_string(library.sources) + ", skipped 0, failed 0\n";
+    ProbeRun orca = Probe({"export-all", TestData(library.file), Path("orca")});
+    ProbeRun offline = Probe({"export-all", "--offline", TestData(library.file), Path("offline")});
+    EXPECT_EQ(orca.exitCode, 0u) << orca.output;
+    EXPECT_EQ(offline.exitCode, 0u) << offline.output;
+    EXPECT_NE(orca.output.find(summary), std::string::npos) << orca.output;
+    EXPECT_NE(offline.output.find(summary), std::string::npos) << offline.output;
+    std::map<std::string, std::string> written = Files(Path("offline"));
+    EXPECT_EQ(written.size(), library.sources);
+    EXPECT_TRUE(written == Files(Path("orca"))) << "the two roads wrote different files";
+    for (const auto& file : kFiles) {
+      if (strcmp(file.library, library.file) != 0) continue;
+      EXPECT_EQ(written[file.file].substr(0, strlen(file.start)), file.start) << file.file;
+      EXPECT_NE(written[file.file].back(), '\0') << file.file;
+    }
+    RemoveTree(Path("orca"));
+    RemoveTree(Path("offline"));
+  }
+}
+
+// A made Unicode library: a window whose source holds a character code page
+// 1252 has no form for, and a plain one.
+std::string MadeUnicodeLibrary() {
+  MadeEntry wide = {Wide("w_wide.srw"), Units({'g', 'l', 'o', 'b', 'a', 'l', ' ', 0x4E2D, '\r', '\n'}), 0, 1000000000};
+  MadeEntry plain = {Wide("w_plain.srw"), Wide("ok") + Wide("global type w_plain from window\r\nend type\r\n"), 2,
+                     1000000000};
+  return MakeLibrary({wide, plain}, true);
+}
+
+TEST_F(ProbeTest, OfflineNeedsNeitherOrcaNorTarnwickDll) {
+  // The probe alone in a folder: no tarnwick.dll, no pborc70.dll beside it.
+  CreateDirectoryA(Path("alone").c_str(), nullptr);
+  std::string program = Path("alone\\tarnwick-probe.exe");
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\tarnwick-probe.exe").c_str(), program.c_str(), FALSE));
+  Write("made.pbl", MadeUnicodeLibrary());
+
+  ProbeRun orca = RunProbe(Path("alone"), {"directory", Path("made.pbl")}, program);
+  EXPECT_EQ(orca.exitCode, 1u);
+  EXPECT_NE(orca.output.find("tarnwick.dll cannot be loaded"), std::string::npos) << orca.output;
+
+  ProbeRun listed = RunProbe(Path("alone"), {"directory", "--offline", Path("made.pbl")}, program);
+  EXPECT_EQ(listed.exitCode, 0u) << listed.output;
+  EXPECT_EQ(Received(listed.output), "Window\tw_plain\t" + Stamp(1000000000) + "\t90\tok\r\n" +
+                                         "Window\tw_wide\t" + Stamp(1000000000) + "\t20\t\r\n");
+
+  // An entry that cannot be read fails alone, named with the reason; the others are written.
+  ProbeRun exported = RunProbe(Path("alone"), {"export-all", "--offline", Path("made.pbl"), Path("out")}, program);
+  EXPECT_EQ(exported.exitCode, 1u);
+  EXPECT_NE(exported.output.find("FAILED w_wide (Window): w_wide.srw: its source holds U+4E2D"), std::string::npos)
+      << exported.output;
+  EXPECT_NE(exported.output.find("exported 1, skipped 0, failed 1\n"), std::string::npos) << exported.output;
+  std::map<std::string, std::string> written = Files(Path("out"));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written["w_plain.srw"],
+            "$PBExportHeader$w_plain.srw\r\n$PBExportComments$ok\r\nglobal type w_plain from window\r\nend type\r\n");
+
+  // The ORCA road, through the stand-in, writes the same file and fails the same entry.
+  ProbeRun viaOrca = Probe({"export-all", Path("made.pbl"), Path("orca")});
+  EXPECT_EQ(viaOrca.exitCode, 1u);
+  EXPECT_NE(viaOrca.output.find("exported 1, skipped 0, failed 1\n"), std::string::npos) << viaOrca.output;
+  EXPECT_TRUE(Files(Path("orca")) == written);
+}
+
+TEST_F(ProbeTest, OfflineRefusesAFileItCannotReadAndTheCommandsItDoesNotServe) {
+  struct Failure {
+    std::vector<std::string> args;
+    DWORD exitCode;
+    std::string text;
+  } cases[] = {
+      {{"directory", "--offline", "missing.pbl"}, 1, "FAILED: library missing.pbl cannot be read: "},
+      // A sample-store library is plain text, no library file.
+      {{"directory", "--offline", "demo.pbl"}, 1,
+       "FAILED: library demo.pbl cannot be read: not a library: the file does not start with HDR*\n"},
+      {{"export-all", "--offline", "missing.pbl", "out"}, 1, "FAILED missing.pbl: library missing.pbl cannot be read"},
+      {{"--offline", "export", "demo.pbl", "w_main", "Window"}, 2,
+       "tarnwick-probe: --offline works with directory and export-all only\n"},
+      {{"--offline", "--app", "demo.pbl:demo", "directory", "demo.pbl"}, 2,
+       "tarnwick-probe: --offline opens no session: --app has no use\n"},
+      {{"--offline", "--libs", "demo.pbl", "directory", "demo.pbl"}, 2,
+       "tarnwick-probe: --offline sets no library list: --libs only names the libraries of export-all FOLDER\n"},
+  };
+  for (const Failure& c : cases) {
+    ProbeRun run = Probe(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("ORCA_SessionOpen"), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// --offline: a library file read by the library-file reader itself, without
+// ORCA and without tarnwick.dll. It gives what the ORCA road gives through
+// the stand-in on a real library (the library comment, the directory lines as
+// the bridge writes them, each object's source as ORCA exports it), so
+// directory prints the same text and export-all writes the same files.
+#include <string>
+#include <vector>
+
+#include "pbl.h"
+#include "probe.h"
+
+namespace {
+
+int32_t Clamped(uint32_t value) { return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value); }
+
+// A comment as ORCA's directory record and the probe's Space(255) hold it.
+std::string RecordComment(const std::string& comment) { return comment.substr(0, 255); }
+
+}  // namespace
+
+bool ReadOffline(const std::string& path, OfflineLibrary* library, std::string* problem) {
+  *library = OfflineLibrary();
+  PblLibrary file = PblLibrary();
+  std::string why;
+  if (!PblOpenFile(path.c_str(), &file, &why)) {
+    *problem = "library " + path + " cannot be read: " + why;
+    return false;
+  }
+  if (!file.commentProblem.empty()) {
+    *problem = "the comment of library " + path + " cannot be read: " + file.commentProblem;
+    PblClose(&file);
+    return false;
+  }
+  library->comment = RecordComment(file.comment);
+  for (const PblObject& object : PblDirectory(file)) {
+    Listed entry = {kHostEntryTypeNames[object.type], object.name, DirectoryStamp(Clamped(object.timeStamp)),
+                    Clamped(object.size), RecordComment(object.comment)};
+    std::string source;
+    std::string unreadable = object.problem;
+    if (unreadable.empty() && !PblExportSource(file, object, &source, &why)) unreadable = why;
+    library->text += DirectoryLine(entry);
+    library->entries.push_back(entry);
+    library->sources.push_back(source);
+    library->problems.push_back(unreadable);
+  }
+  PblClose(&file);
+  return true;
+}
+
+void RunOfflineDirectory(Probe* probe, const std::string& path) {
+  OfflineLibrary library;
+  std::string problem;
+  Print("reading " + Quoted(path) + " with the library reader, without ORCA");
+  if (!ReadOffline(path, &library, &problem)) {
+    Print("FAILED: " + problem);
+    probe->failed = true;
+    return;
+  }
+  Print("  comment: " + library.comment);
+  probe->received = library.text;
+  probe->hasReceived = !library.text.empty();  // as a listing of no entries leaves no text to fetch
+}
