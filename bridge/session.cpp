@@ -67,6 +67,12 @@ OrcaSession __stdcall ORCA_SessionOpen(BridgeSession* session) {
     BridgeFail(session, MESSAGE_LOAD_FAILED);
     return 0;
   }
+  // The delayed imports stay bound to this module for the life of the
+  // process, so it is pinned there: a host that closes a session twice through
+  // a stale copy of its record releases one reference too many, and must not
+  // unload the code those imports point into.
+  HMODULE pinned;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, ORCA_LIBRARY_NAME, &pinned);
   session->sessionHandle = OrcaSessionOpen();
   if (!session->sessionHandle) {
     BridgeFail(session, MESSAGE_OPEN_FAILED);

@@ -74,12 +74,18 @@ configure_and_build() {
   cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 }
 
-# The library-file reader and tarnwick-pbl, built natively (no wine) with
-# their own tests; PBL_TESTDATA overrides where the real test libraries are.
-native_build_and_test() {
-  local native="$BUILD/native"
-  cmake -S "$ROOT/pbl" -B "$native" -DCMAKE_BUILD_TYPE=Release \
+# The library-file reader and tarnwick-pbl, built natively (no wine) into
+# build/native with their own tests; PBL_TESTDATA overrides where the real
+# test libraries are. native_build's arguments go to cmake --build
+# (--target tarnwick_pbl builds the command alone).
+NATIVE="$BUILD/native"
+native_build() {
+  cmake -S "$ROOT/pbl" -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release \
     ${PBL_TESTDATA:+-DPBL_TESTDATA="$PBL_TESTDATA"} >/dev/null
-  cmake --build "$native" -j "${JOBS:-$(nproc)}"
-  (cd "$native" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
+  cmake --build "$NATIVE" -j "${JOBS:-$(nproc)}" "$@"
+}
+
+native_build_and_test() {
+  native_build
+  (cd "$NATIVE" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }

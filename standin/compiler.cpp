@@ -23,6 +23,21 @@ bool FollowsOpen(const std::string& line, size_t start) {
 
 bool IsGlobalFunctionName(const std::string& name) { return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0; }
 
+// PowerBuilder's own classes: the object types, the visual controls and the
+// system's nonvisual classes an application's objects inherit from.
+// clang-format off
+const char* const kSystemClasses[] = {
+    "application", "datawindow", "function_object", "menu", "nonvisualobject", "structure", "userobject",
+    "window", "checkbox", "commandbutton", "datawindowchild", "dropdownlistbox", "dropdownpicturelistbox",
+    "editmask", "graph", "groupbox", "hprogressbar", "hscrollbar", "htrackbar", "line", "listbox", "listview",
+    "multilineedit", "olecontrol", "olecustomcontrol", "oval", "picture", "picturebutton", "picturelistbox",
+    "radiobutton", "rectangle", "richtextedit", "roundrectangle", "singlelineedit", "statictext", "tab",
+    "treeview", "vprogressbar", "vscrollbar", "vtrackbar", "connection", "datastore", "dynamicdescriptionarea",
+    "dynamicstagingarea", "error", "mailsession", "message", "oleobject", "olestorage", "olestream", "pipeline",
+    "timing", "transaction", "transport",
+};
+// clang-format on
+
 }  // namespace
 
 std::vector<Identifier> Identifiers(const std::string& source) {
@@ -182,4 +197,32 @@ std::string AncestorOf(const std::string& source) {
     if (sscanf(line.c_str(), "global type %255s from %255[^ \t\r`]", name, ancestor) == 2) return ancestor;
   }
   return std::string();
+}
+
+bool IsSystemClass(const std::string& name) {
+  for (const char* known : kSystemClasses)
+    if (_stricmp(name.c_str(), known) == 0) return true;
+  return false;
+}
+
+std::string UnknownAncestor(const std::string& source, const NameSet& known, int* line, int* column) {
+  std::string ancestor = AncestorOf(source);
+  if (ancestor.empty() || IsSystemClass(ancestor) || known.count(ancestor) > 0) return std::string();
+  *line = 0;
+  *column = 0;
+  int number = 0;
+  for (size_t at = 0; at < source.size();) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string text = source.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    size_t from = text.find(" from " + ancestor);
+    if (text.compare(0, 12, "global type ") == 0 && from != std::string::npos) {
+      *line = number;
+      *column = static_cast<int>(from) + 7;
+      break;
+    }
+  }
+  return ancestor;
 }

@@ -1,7 +1,10 @@
-// The sample store's compiler. It knows one rule: a call of a global function
+// The sample store's compiler. It knows two rules: a call of a global function
 // (an identifier beginning with f_ followed by an opening parenthesis) must
 // name a Function entry of the library or of the library list, or a function
-// the source declares. Each call that does not gives a compile error. It also
+// the source declares; and the ancestor of "global type NAME from ANCESTOR",
+// unless it is one of PowerBuilder's own classes, must be an entry of the same
+// type there already (in an import list, one imported before it). Each call and
+// ancestor that breaks a rule gives a compile error. It also
 // reads what the object queries need: an object's ancestor and the names its
 // source mentions.
 #ifndef STANDIN_COMPILER_H
@@ -52,8 +55,19 @@ std::string ScriptNameAt(const std::string& source, int line);
 // all of them, as link messages.
 std::vector<std::string> LinkProblems(const std::vector<NamedLibrary>& libraries);
 
+// The compiler's message number for an ancestor that is not defined.
+#define SAMPLE_UNKNOWN_ANCESTOR "S0102"
+
 // The name after "global type NAME from" in the source's first such line, or
 // an empty text.
 std::string AncestorOf(const std::string& source);
+
+// Whether name is one of PowerBuilder's own classes, which need no entry.
+bool IsSystemClass(const std::string& name);
+
+// The source's ancestor when it is neither one of PowerBuilder's own classes
+// nor one of known; an empty text otherwise. line and column receive where
+// the ancestor is named.
+std::string UnknownAncestor(const std::string& source, const NameSet& known, int* line, int* column);
 
 #endif

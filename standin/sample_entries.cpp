@@ -214,24 +214,65 @@ std::vector<NamedLibrary> SearchLibraries(const char* primary, const Library* lo
 
 // ---- The compiler's messages ----
 
+// What the compiler finds wrong in one entry: an ancestor that is not there,
+// and the calls of undefined functions.
+struct Findings {
+  std::string ancestor;
+  int ancestorLine = 0;
+  int ancestorColumn = 0;
+  std::vector<Identifier> undefined;
+  bool Empty() const { return ancestor.empty() && undefined.empty(); }
+};
+
+// The names of the entries of library, for the ancestor rule: into byType
+// by their type, or only those of type into one set.
+void AddEntries(const Library& library, std::vector<NameSet>* byType) {
+  for (const Entry& entry : library.entries)
+    if (entry.type >= 0 && static_cast<size_t>(entry.type) < byType->size()) (*byType)[entry.type].insert(entry.name);
+}
+void AddEntries(const Library& library, int32_t type, NameSet* names) {
+  for (const Entry& entry : library.entries)
+    if (entry.type == type) names->insert(entry.name);
+}
+
+// Finds what is wrong in entry against the functions known and the entries
+// of its type that are there already.
+Findings Check(const Entry& entry, const NameSet& functions, const NameSet& ofItsType) {
+  Findings findings;
+  findings.ancestor = UnknownAncestor(entry.source, ofItsType, &findings.ancestorLine, &findings.ancestorColumn);
+  findings.undefined = UndefinedCalls(entry.source, functions);
+  return findings;
+}
+
 // Hands the compiler's messages for one entry to the callback as ORCA sends
 // them: a context line "Object: NAME", then for each script that holds errors
 // a context line with the script's name (the entry's own outside every
-// script) and the script's errors, one per undefined call. Lines and columns
-// count in the whole source.
-void ReportCompileErrors(const Entry& entry, const std::vector<Identifier>& undefined, Callback callback,
-                         void* userData) {
-  if (undefined.empty() || !callback) return;
+// script) and the script's errors: an unknown ancestor first (named outside
+// every script), then one per undefined call. Lines and columns count in the
+// whole source.
+void ReportCompileErrors(const Entry& entry, const Findings& findings, Callback callback, void* userData) {
+  if (findings.Empty() || !callback) return;
   std::string object = "Object: " + entry.name;
   HostCompileError context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
   callback(&context, userData);
   std::string script;
-  for (size_t i = 0; i < undefined.size(); ++i) {
-    const Identifier& use = undefined[i];
+  bool first = true;
+  if (!findings.ancestor.empty()) {
+    script = entry.name;
+    first = false;
+    HostCompileError scriptLine = {COMPILE_CONTEXT_LEVEL, nullptr, script.c_str(), 0, 0};
+    callback(&scriptLine, userData);
+    std::string text = "The ancestor " + findings.ancestor + " of " + entry.name + " is not defined.";
+    HostCompileError error = {COMPILE_ERROR_LEVEL, SAMPLE_UNKNOWN_ANCESTOR, text.c_str(), findings.ancestorColumn,
+                              findings.ancestorLine};
+    callback(&error, userData);
+  }
+  for (const Identifier& use : findings.undefined) {
     std::string name = ScriptNameAt(entry.source, use.line);
     if (name.empty()) name = entry.name;
-    if (i == 0 || name != script) {
+    if (first || name != script) {
       script = name;
+      first = false;
       HostCompileError scriptLine = {COMPILE_CONTEXT_LEVEL, nullptr, script.c_str(), 0, 0};
       callback(&scriptLine, userData);
     }
@@ -316,6 +357,15 @@ int32_t SessionSetCurrentAppl(const char* library, const char* application) {
   if (session.applSet)
     return Fail(ORCA_DUPLICATE_OPERATION, "The current application of this session is set already.");
   if (!session.listSet) return Fail(ORCA_LIBRARY_LIST_NOT_SET, "The library list is not set.");
+  // Two empty texts set no application, as ORCA's guide builds a new one: the
+  // first session imports the application object into the application's
+  // library, which is the whole list.
+  if (!*OrEmpty(library) && !*OrEmpty(application)) {
+    session.applLibrary.clear();
+    session.applName.clear();
+    session.applSet = true;
+    return ORCA_OK;
+  }
   if (!application || !*application) return Fail(ORCA_INVALID_PARAMETERS, "An application name is needed.");
   int32_t result = CheckInList(library);
   if (result != ORCA_OK) return result;
@@ -506,13 +556,22 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
   for (size_t i = 0; i < stored.size(); ++i) replacing[into[i]].push_back(&stored[i].entry);
   for (size_t t = 0; t < targets.size(); ++t) RemoveReplaced(&targets[t].library, replacing[t]);
 
+  // The functions there and imported, and per type the entries there: an
+  // ancestor must be compiled before its descendant, so in the list only
+  // those before an entry count.
   NameSet known;
-  for (const NamedLibrary& target : targets) AddFunctions(target.library, &known);
+  std::vector<NameSet> ofType(HOST_ENTRY_TYPE_COUNT);
+  for (const NamedLibrary& target : targets) {
+    AddFunctions(target.library, &known);
+    AddEntries(target.library, &ofType);
+  }
   for (const std::string& file : Current().libraryList) {
     bool read = false;
     for (const NamedLibrary& target : targets) read = read || SameName(target.file, file.c_str());
     Library other;
-    if (!read && Load(file.c_str(), &other) == ORCA_OK) AddFunctions(other, &known);
+    if (read || Load(file.c_str(), &other) != ORCA_OK) continue;
+    AddFunctions(other, &known);
+    AddEntries(other, &ofType);
   }
   Current().error.clear();  // a library of the list that cannot be read is no error here
   for (const Import& import : stored)
@@ -520,9 +579,10 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
 
   int rejected = 0;
   for (const Import& import : stored) {
-    std::vector<Identifier> undefined = UndefinedCalls(import.entry.source, known);
-    ReportCompileErrors(import.entry, undefined, callback, userData);
-    rejected += !undefined.empty();
+    Findings findings = Check(import.entry, known, ofType[import.entry.type]);
+    ReportCompileErrors(import.entry, findings, callback, userData);
+    rejected += !findings.Empty();
+    ofType[import.entry.type].insert(import.entry.name);
   }
   for (size_t t = 0; t < targets.size(); ++t) {
     PutEntries(&targets[t].library, std::vector<const Entry*>(replacing[t].begin(), replacing[t].end()));
@@ -578,9 +638,12 @@ int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type,
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   const Entry& entry = library.entries[index];
-  std::vector<Identifier> undefined = UndefinedCalls(entry.source, FunctionNames(SearchLibraries(path, &library)));
-  ReportCompileErrors(entry, undefined, callback, userData);
-  if (!undefined.empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
+  std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
+  NameSet ofItsType;
+  for (const NamedLibrary& named : libraries) AddEntries(named.library, entry.type, &ofItsType);
+  Findings findings = Check(entry, FunctionNames(libraries), ofItsType);
+  ReportCompileErrors(entry, findings, callback, userData);
+  if (!findings.Empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
   return ORCA_OK;
 }
 
@@ -651,6 +714,8 @@ int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, C
 int32_t ExecutableCreate(const char* executable, const char* icon, const char* resource, Callback callback,
                          void* userData, const int32_t* flags, int32_t count) {
   const Session& session = Current();
+  if (session.applName.empty())
+    return Fail(ORCA_CURRENT_APPL_NOT_SET, "The session has no current application to build.");
   if (CheckName("executable", executable) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
   if (count != static_cast<int32_t>(session.libraryList.size())) {
     return Fail(ORCA_INVALID_PBD_COUNT, "%ld library flags were given for the %lu libraries of the list.",

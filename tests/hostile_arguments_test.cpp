@@ -421,4 +421,30 @@ TEST_F(HostileTest, ANeverZeroedRecordWorksOnceASessionIsOpen) {
   EXPECT_EQ(record.collection, 0u);
 }
 
+// A copy of the record taken while the session was open still names the
+// session and the library reference after the original closed it; closing
+// through the copy as well gives one reference too many back. The ORCA library
+// must stay where the bridge's bound imports point, so a later session works.
+// No stand-in is loaded by the test itself: the bridge's references are the
+// only ones the process holds.
+TEST(HostileCloseTest, ClosingTwiceThroughAStaleCopyLeavesTheOrcaLibraryLoaded) {
+  HMODULE bridge = LoadLibraryA("tarnwick.dll");
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_EQ(GetModuleHandleA("pborc70.dll"), nullptr) << "nothing else holds the ORCA library";
+  char errorText[256] = {};
+  HostSession session = {errorText, 0, sizeof(errorText), 0, 0, 0};
+  ASSERT_NE(CallExport<uint32_t>(bridge, "ORCA_SessionOpen", &session), 0u);
+  HostSession copy = session;
+  EXPECT_NE(CallExport<int32_t>(bridge, "ORCA_SessionClose", &session), 0);
+  CallExport<int32_t>(bridge, "ORCA_SessionClose", &copy);
+  EXPECT_NE(GetModuleHandleA("pborc70.dll"), nullptr) << "the ORCA library was unloaded under the bridge's imports";
+
+  HostSession again = {errorText, 0, sizeof(errorText), 0, 0, 0};
+  ASSERT_NE(CallExport<uint32_t>(bridge, "ORCA_SessionOpen", &again), 0u);
+  char comment[256] = {};
+  CallExport<int32_t>(bridge, "ORCA_LibraryDirectory", &again, "missing.pbl", comment, 255);
+  EXPECT_NE(again.lastResult, 0) << "the sample store reports the missing library";
+  EXPECT_NE(CallExport<int32_t>(bridge, "ORCA_SessionClose", &again), 0);
+}
+
 }  // namespace

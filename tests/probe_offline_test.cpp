@@ -148,6 +148,42 @@ TEST_F(ProbeTest, OfflineNeedsNeitherOrcaNorTarnwickDll) {
   EXPECT_TRUE(Files(Path("orca")) == written);
 }
 
+// A window whose source reads and whose compiled entry's chain points outside
+// the file, a function that reads whole, and three bytes past the last block.
+std::string LibraryWithABrokenCompiledEntry() {
+  MadeEntry compiled = {"w_one.win", "compiled", 0, 1000000000};
+  std::string file = MakeLibrary({compiled, Source("f_two.srf", "Two", "global function f_two\r\n"),
+                                  Source("w_one.srw", "One", "global type w_one from window\r\n")});
+  Put32(&file, 0x420 + 8, 0x10000);  // the first record's first block
+  return file + "xyz";
+}
+
+TEST_F(ProbeTest, OfflineDirectoryNamesWhatCannotBeReadAndExportNeedsOnlyTheSource) {
+  Write("broken.pbl", LibraryWithABrokenCompiledEntry());
+  ProbeRun listed = Probe({"directory", "--offline", "broken.pbl"});
+  EXPECT_EQ(listed.exitCode, 1u) << listed.output;
+  EXPECT_NE(listed.output.find("broken.pbl: warning: the file's size, 5635 bytes, is not a multiple of 512: it may "
+                               "be truncated\n"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_NE(listed.output.find("broken.pbl: w_one (Window) cannot be read: w_one.win: its first data block 0x10000 "
+                               "lies outside the file (5635 bytes)\n"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_EQ(listed.output.find("f_two (Function) cannot"), std::string::npos) << listed.output;
+  // Every object is still listed, as through ORCA.
+  EXPECT_EQ(Received(listed.output), Received(Probe({"directory", "broken.pbl"}).output));
+  EXPECT_NE(Received(listed.output).find("Window\tw_one\t"), std::string::npos) << listed.output;
+
+  // The export reads the source entry only, so the window is written.
+  ProbeRun exported = Probe({"export-all", "--offline", "broken.pbl", Path("out")});
+  EXPECT_EQ(exported.exitCode, 0u) << exported.output;
+  EXPECT_NE(exported.output.find("exported 2, skipped 0, failed 0\n"), std::string::npos) << exported.output;
+  EXPECT_NE(exported.output.find("broken.pbl: warning: the file's size"), std::string::npos) << exported.output;
+  EXPECT_EQ(ReadBack("out\\w_one.srw"),
+            "$PBExportHeader$w_one.srw\r\n$PBExportComments$One\r\nglobal type w_one from window\r\n");
+}
+
 TEST_F(ProbeTest, OfflineRefusesAFileItCannotReadAndTheCommandsItDoesNotServe) {
   struct Failure {
     std::vector<std::string> args;

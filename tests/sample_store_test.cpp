@@ -1,7 +1,7 @@
 // The ORCA stand-in's sample store, which the demonstration and the probe's
 // tests stand on: its library file format read and written back, its escapes,
 // malformed files refused (directly, and through the stand-in's entries with
-// ORCA's code), its compiler's one rule, and its entries answering as ORCA 7
+// ORCA's code), its compiler's two rules, and its entries answering as ORCA 7
 // does: each result code in its situation, the library list and the current
 // application where ORCA needs them, check-out and check-in, exports that fill
 // their buffer, the compiler's message levels, the builds' flags and files,
@@ -613,6 +613,56 @@ TEST_F(SampleSessionTest, CompileErrorsComeAtLevel4AfterTheObjectAndTheScript) {
                       }));
 }
 
+// As ORCA's guide builds a new application: a first session with the
+// application's library as the list and no application imports the
+// application object, which is kept with its errors; a second one with the
+// whole list and that application regenerates it.
+TEST_F(SampleSessionTest, ANewApplicationIsImportedWithNoApplicationSetAndRegeneratedOnceItsListIsThere) {
+  ASSERT_EQ(SetList({work}), ORCA_OK);
+  ASSERT_EQ(standin.Call(ORD_SESSION_SET_CURRENT_APPL, session, "", ""), ORCA_OK);
+  std::string source = "global type fresh from application\r\nend type\r\nevent open;f_known()\r\nend event\r\n";
+  std::vector<std::string> messages;
+  EXPECT_EQ(Import(work, "fresh", TYPE_APPLICATION, source, &messages), ORCA_COMPILE_ERROR);
+  EXPECT_EQ(messages.back(), "4|S0101|Undefined function f_known.|12|3");
+  EXPECT_EQ(Executable(nullptr, nullptr, {0}), ORCA_CURRENT_APPL_NOT_SET) << "no application to build";
+
+  Reopen();
+  ASSERT_EQ(SetList({work, lib}), ORCA_OK);
+  ASSERT_EQ(standin.Call(ORD_SESSION_SET_CURRENT_APPL, session, work.c_str(), "fresh"), ORCA_OK);
+  messages.clear();
+  EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_REGENERATE, session, work.c_str(), "fresh", int32_t(TYPE_APPLICATION),
+                         &CollectCompile, &messages),
+            ORCA_OK);
+  EXPECT_TRUE(messages.empty());
+}
+
+// An ancestor compiles before its descendants: in a list, one that comes
+// after its descendant is not there yet for it; once it is, a regenerate
+// compiles the descendant.
+TEST_F(SampleSessionTest, AnAncestorLaterInTheListIsUnknownUntilTheDescendantIsRegenerated) {
+  Ready();
+  std::string child = "global type w_child from w_parent\r\nend type\r\n";
+  std::string parent = "global type w_parent from w_main\r\nend type\r\n";
+  const char* libraries[] = {lib.c_str(), lib.c_str()};
+  const char* names[] = {"w_child", "w_parent"};
+  int32_t types[] = {TYPE_WINDOW, TYPE_WINDOW, 0, 0};
+  const char* comments[] = {"", ""};
+  const char* sources[] = {child.c_str(), parent.c_str()};
+  int32_t lengths[] = {int32_t(child.size()), int32_t(parent.size())};
+  std::vector<std::string> messages;
+  EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_IMPORT_LIST, session, libraries, names, types, comments, sources, lengths,
+                         int32_t(2), &CollectCompile, &messages),
+            ORCA_COMPILE_ERROR);
+  EXPECT_EQ(messages, (std::vector<std::string>{"0|(null)|Object: w_child|0|0", "0|(null)|w_child|0|0",
+                                                "4|S0102|The ancestor w_parent of w_child is not defined.|26|1"}))
+      << "w_parent, from w_main of the library, compiles";
+  messages.clear();
+  EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_REGENERATE, session, lib.c_str(), "w_child", int32_t(TYPE_WINDOW),
+                         &CollectCompile, &messages),
+            ORCA_OK);
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(SampleSessionTest, AnExecutableUsesThePbdsItsFlagsNameAndBuildsTheOtherLibrariesIn) {
   Ready();
   std::vector<std::string> messages;
@@ -702,6 +752,29 @@ TEST(SampleStoreTest, AnAncestorIsTheNameAfterFromInTheFirstTypeLine) {
             "w_base");
   EXPECT_EQ(AncestorOf("global type u_tab from tab`tabpage_1\r\n"), "tab");
   EXPECT_EQ(AncestorOf("global function integer f_x ()\r\n"), "");
+}
+
+TEST(SampleStoreTest, AnAncestorThatIsNeitherPowerBuildersOwnClassNorKnownIsACompileError) {
+  const NameSet known = {"w_base"};
+  struct Case {
+    const char* source;
+    const char* unknown;  // name@line:column, or "" when it compiles
+  } cases[] = {
+      {"forward\r\nglobal type w_main from w_frame\r\nend type\r\n", "w_frame@2:25"},
+      {"global type w_main from W_BASE\r\n", ""},
+      {"global type w_main from Window\r\n", ""},
+      {"global type n_tr from transaction\r\n", ""},
+      {"global type u_tab from tab`tabpage_1\r\n", ""},
+      {"global type u_list from u_tab`tabpage_1\r\n", "u_tab@1:25"},
+      {"global type f_x from function_object\r\n", ""},
+      {"global function integer f_x ()\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    int line = -1, column = -1;
+    std::string unknown = UnknownAncestor(c.source, known, &line, &column);
+    EXPECT_EQ(unknown.empty() ? "" : unknown + "@" + std::to_string(line) + ":" + std::to_string(column), c.unknown)
+        << c.source;
+  }
 }
 
 }  // namespace

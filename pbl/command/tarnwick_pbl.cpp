@@ -22,7 +22,8 @@ const char kUsage[] =
     "Reads a PowerBuilder library (.pbl or .pbd) without PowerBuilder; never writes it.\n"
     "Time stamps are UTC. Text is printed as UTF-8; ANSI libraries are read as\n"
     "code page 1252.\n"
-    "Exit status: 0 success, 1 something could not be read or written, 2 bad arguments.\n"
+    "Exit status: 0 success, 1 something could not be read or written, 2 bad arguments;\n"
+    "cat gives 0 whenever it printed a text for the file, a damaged one included.\n"
     "\n"
     "Commands:\n"
     "  list LIBRARY           one line per object: type, name, time stamp\n"
@@ -30,7 +31,8 @@ const char kUsage[] =
     "  export LIBRARY FOLDER  every source into FOLDER/NAME.EXT as the painter\n"
     "                         exports it (code page 1252, CR LF)\n"
     "  cat LIBRARY [ENTRY]    the whole library, or the entries of one object or\n"
-    "                         entry name, as text for diffs\n";
+    "                         entry name, as text for diffs; a file that is not a\n"
+    "                         readable library gets one line saying why\n";
 
 void Fail(const std::string& text) { fprintf(stderr, "tarnwick-pbl: %s\n", text.c_str()); }
 
@@ -189,6 +191,12 @@ void PrintSource(const std::string& source) {
   fputs(out.c_str(), stdout);
 }
 
+// "comment TEXT", or "comment" alone for an empty one.
+void PrintComment(const std::string& comment) {
+  std::string line = OneLine(comment);
+  printf("comment%s%s\n", line.empty() ? "" : " ", line.c_str());
+}
+
 // One entry as text: its record, then its source or its problem.
 bool PrintEntry(const PblLibrary& library, const PblEntry& entry, std::string* problem) {
   printf("== %s\n", OneLine(entry.name).c_str());
@@ -205,7 +213,7 @@ bool PrintEntry(const PblLibrary& library, const PblEntry& entry, std::string* p
     printf("\n");
     return true;
   }
-  printf("comment %s\n", OneLine(entry.comment).c_str());
+  PrintComment(entry.comment);
   std::string source;
   if (!PblReadSource(library, entry, &source, problem)) {
     printf("problem %s\n\n", problem->c_str());
@@ -218,20 +226,48 @@ bool PrintEntry(const PblLibrary& library, const PblEntry& entry, std::string* p
   return true;
 }
 
+// The whole content of a file; false with why when it cannot be read.
+bool ReadFile(const std::string& path, std::string* bytes, std::string* why) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) {
+    *why = std::string("cannot open the file: ") + strerror(errno);
+    return false;
+  }
+  char chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->append(chunk, n);
+  bool read = !ferror(file);
+  if (!read) *why = std::string("cannot read the file: ") + strerror(errno);
+  fclose(file);
+  return read;
+}
+
+// A text for source control: the library, or the one entry or object named
+// only. Whatever a readable file holds, damaged or not, gives a text and 0;
+// git's textconv takes any other status as fatal and stops a diff or a log.
+// The problems are named in the text and on standard error.
 int Cat(const std::string& path, const char* only) {
+  std::string bytes, error;
+  if (!ReadFile(path, &bytes, &error)) {
+    Fail(path + ": " + error);
+    return EXIT_FAILED;
+  }
   PblLibrary library;
-  if (!Open(path, &library)) return EXIT_FAILED;
-  bool ok = true;
+  if (!PblOpenBytes(bytes.data(), bytes.size(), &library, &error)) {
+    printf("%s%s\n", error.compare(0, 13, "not a library") == 0 ? "" : "not readable as a library: ", error.c_str());
+    return EXIT_OK;
+  }
+  std::string().swap(bytes);  // the library holds its own copy
   if (!only) {
     printf("library %s, version %s\n", library.unicode ? "Unicode" : "ANSI", library.version);
     printf("time %s UTC\n", Stamp(library.timeStamp).c_str());
     if (library.commentProblem.empty())
-      printf("comment %s\n", OneLine(library.comment).c_str());
+      PrintComment(library.comment);
     else
       printf("problem %s\n", library.commentProblem.c_str());
     for (const std::string& warning : library.warnings) printf("warning %s\n", warning.c_str());
     printf("\n");
-    ok = library.commentProblem.empty();
+    if (!library.commentProblem.empty()) Fail(path + ": " + library.commentProblem);
   }
   bool found = false;
   for (const PblEntry& entry : library.entries) {
@@ -240,17 +276,14 @@ int Cat(const std::string& path, const char* only) {
     PblAppendUtf8(entry.object, &object);
     if (only && name != only && object != only) continue;
     found = true;
-    if (!PrintEntry(library, entry, &problem)) {
-      Fail(path + ": " + OneLine(entry.name) + ": " + problem);
-      ok = false;
-    }
-  }
-  if (only && !found) {
-    Fail(path + ": no entry " + only);
-    ok = false;
+    if (!PrintEntry(library, entry, &problem)) Fail(path + ": " + OneLine(entry.name) + ": " + problem);
   }
   PblClose(&library);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  if (only && !found) {
+    Fail(path + ": no entry " + only);
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
 }
 
 }  // namespace

@@ -243,6 +243,82 @@ TEST(Command, GitDiffShowsTheChangeThroughTextconv) {
   EXPECT_EQ(std::string::npos, run.out.find("Binary files"));
 }
 
+// A library whose second entry's chain points outside the file.
+std::string DamagedLibrary() {
+  std::string file = MakeLibrary({Source("a.srw", "A", "forward\r\n"), Source("b.srf", "", "global\r\n")});
+  Put32(&file, 0x45C - 0x1E + 8, 0x10000);
+  return file;
+}
+
+// What git needs of a textconv: a text and status 0 for every version of a
+// file, damaged or not a library at all; an empty comment has no trailing blank.
+TEST(Command, CatGivesATextForADamagedOrForeignFile) {
+  Folder folder;
+  Write(folder / "damaged.pbl", DamagedLibrary());
+  Write(folder / "notes.pbl", "just some text\n");
+  Write(folder / "header.pbl", MakeLibrary({}).substr(0, 600));  // a header, then nothing
+  Ran run = Tool(folder, "cat damaged.pbl");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("library ANSI, version 0600\ntime 7/9/1998 16:0:0 UTC\ncomment\n\n"
+            "== a.srw\ntype Window source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 10\ncomment A\n"
+            "source\nforward\n\n"
+            "== b.srf\ntype Function source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 8\n"
+            "problem its first data block 0x10000 lies outside the file (5120 bytes)\n\n",
+            run.out);
+  EXPECT_NE(std::string::npos, run.err.find("b.srf: its first data block 0x10000")) << run.err;
+  run = Tool(folder, "cat damaged.pbl b");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(1, Headers(run.out));
+
+  const struct {
+    const char* file;
+    const char* line;
+  } kForeign[] = {
+      {"notes.pbl", "not a library: the file does not start with HDR*\n"},
+      {"header.pbl", "not readable as a library: the file has 600 bytes, fewer than the "},
+  };
+  for (const auto& c : kForeign) {
+    run = Tool(folder, std::string("cat ") + c.file);
+    EXPECT_EQ(0, run.status) << c.file;
+    EXPECT_TRUE(StartsWith(run.out, c.line)) << run.out;
+    EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
+  }
+  EXPECT_EQ(1, Tool(folder, "cat missing.pbl").status);
+  EXPECT_EQ(1, Tool(folder, "cat damaged.pbl w_none").status);
+  EXPECT_EQ(1, Tool(folder, "cat .").status);  // a folder: nothing to read
+  EXPECT_EQ(2, Tool(folder, "cat").status);
+}
+
+TEST(Command, GitLogShowsEveryCommitThroughDamagedAndForeignVersions) {
+  Folder folder;
+  if (Shell(folder, "git --version").status != 0) GTEST_SKIP() << "git is not installed";
+  std::string git = "git -c user.name=t -c user.email=t@t -c core.autocrlf=false";
+  // The configuration as the README gives it.
+  Write(folder / ".gitattributes", "*.pbl diff=pbl\n");
+  ASSERT_EQ(0, Shell(folder, "git init -q .").status);
+  FILE* config = fopen((folder / ".git/config").c_str(), "ab");
+  ASSERT_TRUE(config);
+  fputs("[diff \"pbl\"]\n\ttextconv = \"" TARNWICK_PBL "\" cat\n", config);
+  fclose(config);
+  const std::string kVersions[] = {
+      MakeLibrary({Source("a.srw", "first", "one\r\n")}), DamagedLibrary(), "not a library\n",
+      MakeLibrary({Source("a.srw", "last", "four\r\n")})};
+  for (size_t i = 0; i < 4; ++i) {
+    Write(folder / "app.pbl", kVersions[i]);
+    ASSERT_EQ(0, Shell(folder, git + " add . && " + git + " commit -qm version" + std::to_string(i + 1)).status);
+  }
+  Ran run = Shell(folder, git + " log -p");
+  EXPECT_EQ(0, run.status) << run.err;
+  for (const char* part : {"    version4\n", "+comment last\n", "+four\n", "    version3\n",
+                           "+not a library: the file does not start with HDR*\n", "    version2\n",
+                           "+problem its first data block 0x10000", "    version1\n", "+comment first\n"})
+    EXPECT_NE(std::string::npos, run.out.find(part)) << part << "\n" << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("Binary files"));
+  run = Shell(folder, git + " diff HEAD~2 HEAD~1");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("-== b.srf\n")) << run.out;
+}
+
 TEST(Command, ExitStatusTwoForBadArgumentsOneForAMissingLibrary) {
   Folder folder;
   EXPECT_EQ(2, Tool(folder, "").status);

@@ -1,7 +1,8 @@
 // tarnwick-demo: the typical road of a PowerBuilder host through tarnwick.dll
 // and fenwold.dll, against the ORCA stand-in's sample libraries in the working
 // folder, printed step by step with the exact text the host receives.
-// build.sh runs it on a scratch copy of the sample libraries.
+// build.sh runs it on a scratch copy of the sample libraries, and of a real
+// library when the test data is there.
 #include <stdarg.h>
 #include <stdlib.h>
 
@@ -118,7 +119,49 @@ void ShowSession(const Demo* demo) {
       static_cast<unsigned long>(s.libraryModule), static_cast<unsigned long>(s.collection));
 }
 
-int Run(Demo* demo) {
+// The last step, when a real PowerBuilder library is given (build.sh passes a
+// copy of one from the test data): the stand-in reads it with the library
+// reader, so the same calls list it and export from it, in a session of its own.
+void RealLibraryStep(Demo* demo, const char* library) {
+  Step(12, "List a real PowerBuilder library and export its first entry");
+  if (!library) {
+    Say("   skipped: no real library was given (tarnwick-demo LIBRARY.pbl runs this step)\n");
+    return;
+  }
+  uint32_t handle = Bridge<uint32_t>(demo, "ORCA_SessionOpen");
+  Say("   ORCA_SessionOpen(session) = 0x%08lX\n", static_cast<unsigned long>(handle));
+  if (!handle) {
+    Surprise(demo, demo->errorText);
+    return;
+  }
+  std::string comment = Space(255);
+  int32_t n = Bridge(demo, "ORCA_LibraryDirectory", library, &comment[0], 255);
+  Say("   ORCA_LibraryDirectory(session, \"%s\", Space(255), 255) = %ld, lastResult %ld\n", library,
+      static_cast<long>(n), static_cast<long>(demo->session.lastResult));
+  ExpectSuccess(demo);
+  Say("   the library's comment: \"%s\"\n", comment.c_str());
+  std::string listing;
+  if (n > 0)
+    listing = Fetch(demo, n, " (type, name, time stamp, size, comment)");
+  else
+    Surprise(demo, "the library listed no entry");
+  std::string type = Field(listing, 0);
+  std::string name = Field(listing, 1);
+  if (!name.empty()) {
+    std::string exported = Space(65536);
+    int32_t result =
+        Bridge(demo, "ORCA_LibraryEntryExport", library, name.c_str(), type.c_str(), &exported[0], 65536);
+    Say("   ORCA_LibraryEntryExport(session, \"%s\", \"%s\", \"%s\", Space(65536), 65536) = %ld, lastResult %ld\n",
+        library, name.c_str(), type.c_str(), static_cast<long>(result), static_cast<long>(demo->session.lastResult));
+    ExpectSuccess(demo);
+    if (result == 0) ShowReceived(exported.c_str(), ", the source as stored in the library");
+  }
+  int32_t closed = Bridge(demo, "ORCA_SessionClose");
+  Say("   ORCA_SessionClose(session) = %ld, lastResult %ld\n", static_cast<long>(closed),
+      static_cast<long>(demo->session.lastResult));
+}
+
+int Run(Demo* demo, const char* realLibrary) {
   Say("The road of a PowerBuilder host through tarnwick.dll and fenwold.dll, against\n"
       "the ORCA stand-in's sample libraries. Every text the host receives is shown\n"
       "with TAB as \xE2\x86\x92 and CR LF as \\r\\n, with its exact byte count.\n");
@@ -283,16 +326,20 @@ int Run(Demo* demo) {
       static_cast<long>(demo->session.lastResult));
   ShowSession(demo);
 
+  RealLibraryStep(demo, realLibrary);
+
   if (demo->surprises) Say("\n%d step(s) did not go as the road expects.\n", demo->surprises);
   return demo->surprises ? 1 : 0;
 }
 
 }  // namespace
 
-int main() {
+// tarnwick-demo [REAL.pbl]: the road on the sample libraries, then on a real
+// library when one is named.
+int main(int argc, char** argv) {
   OutBinary();
   Demo demo = {};
-  int status = Run(&demo);
+  int status = Run(&demo, argc > 1 ? argv[1] : nullptr);
   fflush(stdout);
   return status;
 }

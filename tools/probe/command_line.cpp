@@ -1,12 +1,15 @@
-// tarnwick-probe: runs one tarnwick.dll operation from the command line, the
-// way a PowerBuilder host calls it, and prints every call with its result and
-// lastResult, ORCA's error text on a failure, and last the text that the host
-// would receive. On a machine with the real ORCA library it checks an
-// installation before any PowerScript is written.
+// tarnwick-probe: runs tarnwick.dll operations from the command line or from
+// a script, the way a PowerBuilder host calls them, and prints every call with
+// its result and lastResult, ORCA's error text on a failure, and the text that
+// the host would receive. On a machine with the real ORCA library it checks an
+// installation before any PowerScript is written, and rebuilds an application
+// from its sources.
 //
 // This file holds the command line: the usage, the options, the table of
-// commands and the run that opens the session around one of them.
+// commands, the session calls, and the run that opens the session around one
+// command.
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -36,6 +39,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n"
+    "       tarnwick-probe [--quiet] [--json FILE] [--keep-going] run SCRIPT\n"
     "\n"
     "Loads tarnwick.dll as a PowerBuilder host does, opens an ORCA session, runs\n"
     "one operation and prints each call with its result and lastResult, ORCA's\n"
@@ -60,10 +64,13 @@ const char kUsage[] =
     "  --types T,U,...      export-all: only entries of these types\n"
     "  --since STAMP        export-all: only entries stamped at or after STAMP, in\n"
     "                       the directory's form M/D/YYYY H:M:S\n"
-      "  --comment TEXT       import-all: the comment of every imported entry whose\n"
-    "                       file has no $PBExportComments$ line\n"
-    "  --no-backup          import and import-all: no copy LIB.bak of the library\n"
-    "                       before ORCA changes it\n"
+    "  --comment TEXT       import-all and bootstrap: the comment of every imported\n"
+    "                       entry whose file has no $PBExportComments$ line\n"
+    "  --quiet              print only failures, echo lines and summaries\n"
+    "  --json FILE          write the run's outcome to FILE as JSON\n"
+    "  --keep-going         run: go on after a failed command, exit 1 at the end\n"
+    "  --no-backup          import, import-all and bootstrap: no copy LIB.bak of\n"
+    "                       the library before ORCA changes it\n"
     "  --offline            directory and export-all: read the library file itself\n"
     "                       with the library reader, without ORCA or tarnwick.dll;\n"
     "                       the same lines, the same files\n"
@@ -98,6 +105,18 @@ const char kUsage[] =
     "                                        FOLDER in one call\n"
     "  import-all FOLDER                     the same for each FOLDER/LIBRARY.src/,\n"
     "                                        into that library of --libs (or LIBRARY)\n"
+    "  bootstrap FOLDER --app LIB:NAME --libs A.pbl;B.pbl\n"
+    "                                        rebuild the application from FOLDER's\n"
+    "                                        sources, FOLDER\\<library>.src\\ for each\n"
+    "                                        library (a flat FOLDER for one library);\n"
+    "                                        existing libraries are backed up first;\n"
+    "                                        one without a folder is left as it is\n"
+    "  run SCRIPT                            run SCRIPT's commands in one session\n"
+    "\n"
+    "A script holds one command a line, written as on the command line with its\n"
+    "options, and: set libs A.pbl;B.pbl, set app LIB:NAME (once a session; a\n"
+    "second one opens a new session), set NAME = VALUE, $(NAME) for a value or\n"
+    "an environment variable, $$ for a $, echo TEXT, # comments, blank lines.\n"
     "\n"
     "TYPE is passed on as the host passes it: Application, DataWindow, Function,\n"
     "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n"
@@ -113,11 +132,13 @@ const char kUsage[] =
     "  tarnwick-probe --libs \"demo.pbl;base.pbl\" --app demo.pbl:demo hierarchy demo.pbl w_main Window\n"
     "  tarnwick-probe --flag 1 checkout demo.pbl work.pbl m_main Menu bob\n";
 
-// Fills options from argv; on a mistake returns false with problem set.
-bool ParseArguments(int argc, char** argv, Options* options, std::string* problem) {
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* problem) {
   bool onlyWords = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+  size_t argc = args.size();
+  for (size_t i = 0; i < argc; ++i) {
+    const std::string& arg = args[i];
     if (onlyWords || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       if (arg == "-h" && !onlyWords) {
         options->help = true;
@@ -134,8 +155,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* proble
       options->help = true;
       continue;
     }
-    if (arg == "--visible") {
-      options->visible = true;
+    if (arg == "--visible" || arg == "--quiet" || arg == "--keep-going") {
+      (arg == "--visible" ? options->visible : arg == "--quiet" ? options->quiet : options->keepGoing) = true;
       continue;
     }
     if (arg == "--no-backup") {
@@ -146,9 +167,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* proble
       options->offline = true;
       continue;
     }
-    bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" ||
-                      arg == "--options" || arg == "--flag" || arg == "--types" || arg == "--since" ||
-                      arg == "--comment";
+    bool takesValue = arg == "--libs" || arg == "--app" || arg == "--size" || arg == "--flags" || arg == "--options" ||
+                      arg == "--flag" || arg == "--types" || arg == "--since" || arg == "--comment" || arg == "--json";
     if (!takesValue) {
       *problem = "unknown option " + arg;
       return false;
@@ -157,8 +177,15 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* proble
       *problem = arg + " needs a value";
       return false;
     }
-    const char* value = argv[++i];
-    if (arg == "--libs") {
+    const char* value = args[++i].c_str();
+    if (arg == "--json") {
+      if (!*value) {
+        *problem = "--json takes a file name";
+        return false;
+      }
+      options->hasJson = true;
+      options->jsonFile = value;
+    } else if (arg == "--libs") {
       options->hasLibraries = true;
       options->libraries.clear();
       for (const std::string& library : Split(value, ';'))
@@ -217,26 +244,26 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* proble
   return true;
 }
 
-struct Command {
-  const char* name;
-  size_t least;  // arguments after the command
-  size_t most;
-  void (*run)(Probe* probe, const Words& words);
+namespace {
+
+// run has no function of its own: main hands the script to RunScript, and a
+// script cannot run another.
+const Command kCommands[] = {
+    {"directory", 1, 1, RunDirectory, false},      {"comment", 1, 1, RunComment, false},
+    {"checkouts", 1, 1, RunCheckOuts, false},      {"export", 3, 4, RunExport, false},
+    {"info", 3, 3, RunInformation, false},         {"hierarchy", 3, 3, RunHierarchy, false},
+    {"references", 3, 3, RunReferences, false},    {"import", 4, 5, RunImport, false},
+    {"regenerate", 3, 3, RunRegenerate, false},    {"build-exe", 1, 3, RunBuildExecutable, false},
+    {"build-pbd", 1, 2, RunBuildDynamic, false},   {"create-lib", 1, 2, RunCreateLibrary, false},
+    {"delete-lib", 1, 1, RunDeleteLibrary, false}, {"set-comment", 2, 2, RunSetComment, false},
+    {"copy", 4, 4, RunCopy, false},                {"move", 4, 4, RunMove, false},
+    {"delete", 3, 3, RunDelete, false},            {"checkout", 5, 5, RunCheckOut, false},
+    {"checkin", 5, 5, RunCheckIn, false},          {"export-all", 1, 2, RunExportAll, false},
+    {"import-all", 1, 2, RunImportAll, false},     {"bootstrap", 1, 1, RunBootstrap, true},
+    {"run", 1, 1, nullptr, true},
 };
 
-const Command kCommands[] = {
-    {"directory", 1, 1, RunDirectory},      {"comment", 1, 1, RunComment},
-    {"checkouts", 1, 1, RunCheckOuts},      {"export", 3, 4, RunExport},
-    {"info", 3, 3, RunInformation},         {"hierarchy", 3, 3, RunHierarchy},
-    {"references", 3, 3, RunReferences},    {"import", 4, 5, RunImport},
-    {"regenerate", 3, 3, RunRegenerate},    {"build-exe", 1, 3, RunBuildExecutable},
-    {"build-pbd", 1, 2, RunBuildDynamic},   {"create-lib", 1, 2, RunCreateLibrary},
-    {"delete-lib", 1, 1, RunDeleteLibrary}, {"set-comment", 2, 2, RunSetComment},
-    {"copy", 4, 4, RunCopy},                {"move", 4, 4, RunMove},
-    {"delete", 3, 3, RunDelete},            {"checkout", 5, 5, RunCheckOut},
-    {"checkin", 5, 5, RunCheckIn},          {"export-all", 1, 2, RunExportAll},
-    {"import-all", 1, 2, RunImportAll},
-};
+}  // namespace
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& command : kCommands)
@@ -244,75 +271,214 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-int Usage(const std::string& problem) {
-  fprintf(stderr, "tarnwick-probe: %s\n\n%s", problem.c_str(), kUsage);
-  return EXIT_USAGE;
+bool CheckCommand(const Options& options, const Command& command, const std::vector<std::string>& libraries,
+                  std::string* problem) {
+  size_t count = options.words.size() - 1;
+  if (count < command.least || count > command.most) {
+    std::string range = Format("%lu", static_cast<unsigned long>(command.least));
+    if (command.most > command.least) range += Format(" to %lu", static_cast<unsigned long>(command.most));
+    *problem = Format("%s takes %s argument%s", command.name, range.c_str(), command.most > 1 ? "s" : "");
+    return false;
+  }
+  std::string name = command.name;
+  if (name == "bootstrap") {
+    if (!options.hasApplication || !options.hasLibraries) {
+      *problem = "bootstrap needs --app LIB:NAME and --libs A.pbl;B.pbl";
+      return false;
+    }
+    bool listed = false;
+    for (const std::string& library : options.libraries)
+      listed = listed || _stricmp(library.c_str(), options.applicationLibrary.c_str()) == 0;
+    if (!listed) {
+      *problem = "bootstrap: the application's library " + options.applicationLibrary + " is not in --libs";
+      return false;
+    }
+  }
+  if (options.offline && name != "directory" && name != "export-all") {
+    *problem = "--offline works with directory and export-all only";
+    return false;
+  }
+  if (options.offline && options.hasApplication) {
+    *problem = "--offline opens no session: --app has no use";
+    return false;
+  }
+  if (options.offline && options.hasLibraries && !(name == "export-all" && count == 1)) {
+    *problem = "--offline sets no library list: --libs only names the libraries of export-all FOLDER";
+    return false;
+  }
+  if (name == "export-all" && count == 1 && libraries.empty()) {
+    *problem = "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER";
+    return false;
+  }
+  if (options.hasFlags && options.flags.size() != libraries.size()) {
+    *problem = "--flags needs one flag per library of the list";
+    return false;
+  }
+  if (name != "run" && (options.keepGoing)) {
+    *problem = "--keep-going is for run";
+    return false;
+  }
+  return true;
 }
 
-// The summary and the text received, last; the exit status.
-int Finish(const Probe& probe) {
-  if (!probe.summary.empty()) Print(probe.summary);
-  if (probe.hasReceived) {
-    Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe.received.size())));
-    Out(probe.options->visible ? VisibleText(probe.received.data(), probe.received.size(), "") : probe.received);
-  }
-  fflush(stdout);
-  return probe.failed ? EXIT_FAILED : EXIT_OK;
-}
-
-// Open, library list, application, the command, close; with --offline the
-// command alone, on the library file.
-int Run(const Options& options, const Command& command) {
-  Probe probe = {};
-  probe.options = &options;
-  if (options.offline) {
-    command.run(&probe, options.words);
-    return Finish(probe);
-  }
-  probe.bridge = LoadLibraryA("tarnwick.dll");
-  if (!probe.bridge) {
-    Print(Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError())));
-    return EXIT_FAILED;
-  }
-  memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
-  probe.session.errorText = probe.errorText;
-  probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
-
+bool OpenSession(Probe* probe) {
   uint32_t handle = 0;
-  if (!Call(&probe, "ORCA_SessionOpen", &handle)) return EXIT_FAILED;
-  if (!Report(&probe, "ORCA_SessionOpen()", Format("0x%08lX", static_cast<unsigned long>(handle))))
-    return EXIT_FAILED;
+  probe->open = false;
+  probe->librariesSet = false;
+  probe->applicationSet = false;
+  probe->libraries.clear();
+  return Held(probe, [&] {
+    if (!Call(probe, "ORCA_SessionOpen", &handle)) return false;
+    probe->open = true;  // the bridge holds the library even when ORCA refused
+    return Report(probe, "ORCA_SessionOpen()", Format("0x%08lX", static_cast<unsigned long>(handle)));
+  });
+}
 
-  bool ready = true;
-  if (options.hasLibraries) {
+void CloseSession(Probe* probe) {
+  if (!probe->open) return;
+  probe->open = false;
+  probe->librariesSet = false;
+  probe->applicationSet = false;
+  Held(probe, [&] {
+    int32_t closed = 0;
+    return Call(probe, "ORCA_SessionClose", &closed) && Report(probe, "ORCA_SessionClose()", closed);
+  });
+}
+
+bool SetLibraryList(Probe* probe, const std::vector<std::string>& libraries) {
+  return Held(probe, [&] {
     std::vector<const char*> names;
     std::string shown;
-    for (const std::string& library : options.libraries) {
+    for (const std::string& library : libraries) {
       names.push_back(library.c_str());
       shown += (shown.empty() ? "" : ", ") + Quoted(library);
     }
     names.push_back(nullptr);
     int32_t result = 0;
-    ready = Call(&probe, "ORCA_SessionSetLibraryList", &result, names.data(),
-                 static_cast<int32_t>(options.libraries.size())) &&
-            Report(&probe, Format("ORCA_SessionSetLibraryList({%s}, %lu)", shown.c_str(),
-                                  static_cast<unsigned long>(options.libraries.size())),
-                   result);
-  }
-  if (ready && options.hasApplication) {
-    int32_t result = 0;
-    ready = Call(&probe, "ORCA_SessionSetCurrentAppl", &result, options.applicationLibrary.c_str(),
-                 options.applicationName.c_str()) &&
-            Report(&probe,
-                   "ORCA_SessionSetCurrentAppl(" + Quoted(options.applicationLibrary) + ", " +
-                       Quoted(options.applicationName) + ")",
-                   result);
-  }
-  if (ready) command.run(&probe, options.words);
+    bool set =
+        Call(probe, "ORCA_SessionSetLibraryList", &result, names.data(), static_cast<int32_t>(libraries.size())) &&
+        Report(probe,
+               Format("ORCA_SessionSetLibraryList({%s}, %lu)", shown.c_str(),
+                      static_cast<unsigned long>(libraries.size())),
+               result);
+    if (set) {
+      probe->librariesSet = true;
+      probe->libraries = libraries;
+    }
+    return set;
+  });
+}
 
-  int32_t closed = 0;
-  if (Call(&probe, "ORCA_SessionClose", &closed)) Report(&probe, "ORCA_SessionClose()", closed);
-  return Finish(probe);
+bool SetApplication(Probe* probe, const std::string& library, const std::string& name) {
+  return Held(probe, [&] {
+    int32_t result = 0;
+    bool set = Call(probe, "ORCA_SessionSetCurrentAppl", &result, library.c_str(), name.c_str()) &&
+               Report(probe, "ORCA_SessionSetCurrentAppl(" + Quoted(library) + ", " + Quoted(name) + ")", result);
+    if (set) {
+      probe->applicationSet = true;
+      probe->applicationLibrary = library;
+      probe->applicationName = name;
+    }
+    return set;
+  });
+}
+
+bool RunCommand(Probe* probe, const Options& options, const Command& command, Outcome* outcome) {
+  bool before = probe->failed;
+  probe->options = &options;
+  probe->outcome = outcome;
+  probe->failed = false;
+  probe->received.clear();
+  probe->hasReceived = false;
+  probe->summary.clear();
+  Held(probe, [&] {
+    command.run(probe, options.words);
+    return !probe->failed;
+  });
+  outcome->ok = !probe->failed;
+  outcome->summary = probe->summary;
+  probe->outcome = nullptr;
+  probe->failed = before || !outcome->ok;
+  return outcome->ok;
+}
+
+namespace {
+
+// A mistake on the command line; with --json the file says so too, so a
+// build server never reads an earlier run's outcome as this one's.
+int Usage(const std::string& problem, const Options& options) {
+  fprintf(stderr, "tarnwick-probe: %s\n\n%s", problem.c_str(), kUsage);
+  if (options.hasJson) {
+    RunRecord record;
+    record.exitCode = EXIT_USAGE;
+    record.problems.push_back(problem);
+    if (!WriteJson(options.jsonFile, record))
+      fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
+  }
+  return EXIT_USAGE;
+}
+
+// The words of a command as a person would type them again.
+std::string CommandText(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    bool plain = !word.empty() && word.find_first_of(" \t\"") == std::string::npos;
+    text += (text.empty() ? "" : " ") + (plain ? word : Quoted(word));
+  }
+  return text;
+}
+
+// Open, library list, application, the command, close.
+int Run(const Options& options, const Command& command, const std::vector<std::string>& args) {
+  Probe probe = {};
+  probe.options = &options;
+  probe.quiet = options.quiet;
+  RunRecord record;
+  Outcome outcome;
+  outcome.command = CommandText(args);
+  if (options.offline) {
+    probe.libraries = options.libraries;  // export-all FOLDER's libraries, with no session
+    RunCommand(&probe, options, command, &outcome);
+  } else if (!(probe.bridge = LoadLibraryA("tarnwick.dll"))) {
+    outcome.ok = false;
+    outcome.problem = Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError()));
+    Print(outcome.problem);
+    probe.failed = true;
+  } else {
+    memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
+    probe.session.errorText = probe.errorText;
+    probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
+
+    bool ready = command.ownSessions || OpenSession(&probe);
+    if (ready && !command.ownSessions && options.hasLibraries) ready = SetLibraryList(&probe, options.libraries);
+    if (ready && !command.ownSessions && options.hasApplication)
+      ready = SetApplication(&probe, options.applicationLibrary, options.applicationName);
+    if (ready) {
+      RunCommand(&probe, options, command, &outcome);
+    } else {
+      outcome.ok = false;
+      outcome.problem = "the session could not be set up";
+    }
+    CloseSession(&probe);
+  }
+  // The summary and the text received, last.
+  if (!probe.summary.empty()) Print(probe.summary);
+  if (probe.hasReceived && !probe.quiet) {
+    Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe.received.size())));
+    Out(options.visible ? VisibleText(probe.received.data(), probe.received.size(), "") : probe.received);
+  }
+  int status = probe.failed ? EXIT_FAILED : EXIT_OK;
+  if (options.hasJson) {
+    record.exitCode = status;
+    record.sessionCalls = probe.sessionCalls;
+    record.outcomes.push_back(outcome);
+    if (!WriteJson(options.jsonFile, record)) {
+      Print("cannot write " + options.jsonFile);
+      status = EXIT_FAILED;
+    }
+  }
+  fflush(stdout);
+  return status;
 }
 
 }  // namespace
@@ -321,28 +487,22 @@ int main(int argc, char** argv) {
   OutBinary();
   Options options;
   std::string problem;
-  if (!ParseArguments(argc, argv, &options, &problem)) return Usage(problem);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!ParseArguments(args, &options, &problem)) return Usage(problem, options);
   if (options.help) {
     fputs(kUsage, stdout);
     return EXIT_OK;
   }
-  if (options.words.empty()) return Usage("no command given");
+  if (options.words.empty()) return Usage("no command given", options);
   const Command* command = FindCommand(options.words[0]);
-  if (!command) return Usage("unknown command " + options.words[0]);
-  size_t count = options.words.size() - 1;
-  if (count < command->least || count > command->most) {
-    std::string range = Format("%lu", static_cast<unsigned long>(command->least));
-    if (command->most > command->least) range += Format(" to %lu", static_cast<unsigned long>(command->most));
-    return Usage(Format("%s takes %s argument%s", command->name, range.c_str(), command->most > 1 ? "s" : ""));
+  if (!command) return Usage("unknown command " + options.words[0], options);
+  if (!CheckCommand(options, *command, options.libraries, &problem)) return Usage(problem, options);
+  if (!command->run) {
+    if (options.hasLibraries || options.hasApplication || options.visible || options.hasSize || options.hasFlags ||
+        options.hasTypes || options.hasSince || !options.comment.empty() || options.buildOptions || options.checkFlag ||
+        options.noBackup)
+      return Usage("run takes only --quiet, --json and --keep-going; the script sets the rest", options);
+    return RunScript(options, options.words[1]);
   }
-  if (options.offline && command->run != RunDirectory && command->run != RunExportAll)
-    return Usage("--offline works with directory and export-all only");
-  if (options.offline && options.hasApplication) return Usage("--offline opens no session: --app has no use");
-  if (options.offline && options.hasLibraries && !(command->run == RunExportAll && count == 1))
-    return Usage("--offline sets no library list: --libs only names the libraries of export-all FOLDER");
-  if (command->run == RunExportAll && count == 1 && options.libraries.empty())
-    return Usage("export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER");
-  if (options.hasFlags && options.flags.size() != options.libraries.size())
-    return Usage("--flags needs one flag per library of --libs");
-  return Run(options, *command);
+  return Run(options, *command, args);
 }

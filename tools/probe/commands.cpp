@@ -74,6 +74,7 @@ void RunReferences(Probe* probe, const Words& w) {
 
 void RunRegenerate(Probe* probe, const Words& w) {
   Collect(probe, "ORCA_CompileEntryRegenerate", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
+  Count(probe, 0, 1, probe->failed ? 1 : 0);
 }
 
 namespace {
@@ -87,7 +88,7 @@ std::string ShownFile(const Words& words, size_t i) { return i < words.size() ? 
 void RunBuildExecutable(Probe* probe, const Words& w) {
   const Options& options = *probe->options;
   std::vector<int32_t> flags = options.flags;
-  if (!options.hasFlags) flags.assign(options.libraries.size(), 0);
+  if (!options.hasFlags) flags.assign(probe->libraries.size(), 0);  // the session's list
   std::string shownFlags;
   for (size_t i = 0; i < flags.size(); ++i) shownFlags += Format("%s%ld", i ? ", " : "", static_cast<long>(flags[i]));
   std::string shown = Format("%s, %s, %s, {%s}, %lu, %ld", Quoted(w[1]).c_str(), ShownFile(w, 2).c_str(),

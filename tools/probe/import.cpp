@@ -11,8 +11,6 @@
 
 #include "probe.h"
 
-namespace {
-
 bool IsLibraryFile(const std::string& library) {
   DWORD attributes = GetFileAttributesA(library.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -37,6 +35,8 @@ bool BackUp(const std::string& library, std::string* backup, std::string* why) {
   *why = "its backups .bak to .999.bak exist already";
   return false;
 }
+
+namespace {
 
 // A library that an import changes: the entries it held before, and its backup.
 struct Target {
@@ -118,20 +118,7 @@ bool ReadSource(const std::wstring& path, const std::string& entry, const std::s
          HeaderMatches(*source, entry, type, why);
 }
 
-// A source file found for import-all.
-struct Found {
-  std::string shown;  // its name as UTF-8, with its subfolder in a whole application
-  std::string entry;
-  const char* type;
-  std::string library;
-  PainterSource source;
-};
-
-struct Tally {
-  int skipped = 0;
-  int failed = 0;
-  int lineEnds = 0;  // files whose bare LF line ends were converted
-};
+}  // namespace
 
 std::vector<std::wstring> FolderNames(const std::wstring& folder, bool folders, bool* readable) {
   std::vector<std::wstring> names;
@@ -193,8 +180,6 @@ void ReadFolder(const std::wstring& folder, const std::string& prefix, const std
   }
 }
 
-}  // namespace
-
 void RunImport(Probe* probe, const Words& w) {
   const std::string& library = w[1];
   const std::string& entry = w[2];
@@ -221,6 +206,7 @@ void RunImport(Probe* probe, const Words& w) {
             source.text.c_str(), length))
     return;
   bool imported = Report(probe, "ORCA_CompileEntryImport(" + shown + ")", n);
+  Count(probe, 1, 0, imported ? 0 : 1);
   int32_t lastResult = probe->session.lastResult;
   Fetch(probe, n);  // the compiler's messages
   probe->session.lastResult = lastResult;
@@ -266,10 +252,10 @@ void RunImportAll(Probe* probe, const Words& w) {
         ++tally.skipped;
         continue;
       }
-      if (options.hasLibraries) {
+      if (probe->librariesSet) {  // --libs, or the script's set libs
         std::string named = library;
         library.clear();
-        for (const std::string& listed : options.libraries)
+        for (const std::string& listed : probe->libraries)
           if (_stricmp(BaseName(listed).c_str(), named.c_str()) == 0) library = listed;
         if (library.empty()) {
           Print("FAILED the folder " + shown + ": no library of --libs is named " + named);
@@ -324,6 +310,11 @@ void RunImportAll(Probe* probe, const Words& w) {
   int32_t lastResult = probe->session.lastResult;
   std::string messages;
   FetchText(probe, n, &messages);
+  std::vector<std::string> named;  // the entries the compiler's messages name
+  for (const CompilerMessage& message : ParseCompilerMessages(messages, std::vector<std::string>()))
+    if (!message.entry.empty() && std::find(named.begin(), named.end(), message.entry) == named.end())
+      named.push_back(message.entry);
+  Count(probe, count, 0, imported ? 0 : named.empty() ? count : static_cast<int>(named.size()));
   // The compiler's messages, grouped by the context lines ORCA sends: a
   // level-0 line "Object: NAME" starts an entry's messages; its other
   // context lines (the script's name) and its errors follow.

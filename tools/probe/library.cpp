@@ -137,11 +137,6 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
   return true;
 }
 
-void Progress(const std::string& line) {
-  fputs((line + "\n").c_str(), stderr);
-  fflush(stderr);
-}
-
 namespace {
 
 bool Wanted(const Options& options, const Listed& entry, std::string* why) {
@@ -210,6 +205,7 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
       return;
     }
     entries = offline.entries;
+    for (const std::string& warning : offline.warnings) Progress(library + ": warning: " + warning);
   } else if (!OrcaDirectory(probe, library, &entries)) {
     ++counts->failed;
     return;
@@ -340,7 +336,7 @@ void RunExportAll(Probe* probe, const Words& w) {
       probe->failed = true;
       return;
     }
-    for (const std::string& library : probe->options->libraries) {
+    for (const std::string& library : probe->libraries) {  // --libs, or the script's set libs
       std::string base = BaseName(library);
       std::string why;
       std::string subfolder = base + ".src";

@@ -36,13 +36,14 @@ bool ReadOffline(const std::string& path, OfflineLibrary* library, std::string* 
     Listed entry = {kHostEntryTypeNames[object.type], object.name, DirectoryStamp(Clamped(object.timeStamp)),
                     Clamped(object.size), RecordComment(object.comment)};
     std::string source;
-    std::string unreadable = object.problem;
-    if (unreadable.empty() && !PblExportSource(file, object, &source, &why)) unreadable = why;
+    if (PblExportSource(file, object, &source, &why)) why.clear();
     library->text += DirectoryLine(entry);
     library->entries.push_back(entry);
     library->sources.push_back(source);
-    library->problems.push_back(unreadable);
+    library->problems.push_back(why);
+    library->unreadable.push_back(object.problem);
   }
+  library->warnings = file.warnings;
   PblClose(&file);
   return true;
 }
@@ -57,6 +58,15 @@ void RunOfflineDirectory(Probe* probe, const std::string& path) {
     return;
   }
   Print("  comment: " + library.comment);
+  // Every object is listed, as ORCA lists it; what could not be read is
+  // named on standard error and fails the command.
+  for (const std::string& warning : library.warnings) Progress(path + ": warning: " + warning);
+  for (size_t i = 0; i < library.entries.size(); ++i) {
+    if (library.unreadable[i].empty()) continue;
+    Progress(path + ": " + library.entries[i].name + " (" + library.entries[i].type +
+             ") cannot be read: " + library.unreadable[i]);
+    probe->failed = true;
+  }
   probe->received = library.text;
   probe->hasReceived = !library.text.empty();  // as a listing of no entries leaves no text to fetch
 }

@@ -1,0 +1,129 @@
+// The outcome of a run as JSON, for a build server to read: every command
+// with its calls, results and ORCA's texts, the counts of a compile, and the
+// compiler's messages as records. Texts from ORCA are in the ANSI code page;
+// every character outside ASCII is written as a \u escape, so the file is
+// plain ASCII and valid whatever reads it.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "probe.h"
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  std::wstring wide;
+  if (!text.empty()) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    wide.resize(static_cast<size_t>(n));
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  }
+  for (wchar_t c : wide) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c > 0x7E) {
+      out += Format("\\u%04X", static_cast<unsigned>(c));  // a UTF-16 unit; pairs stay pairs
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+std::string Number(long value) { return Format("%ld", value); }
+
+std::string Calls(const std::vector<CallRecord>& calls, const std::string& indent) {
+  if (calls.empty()) return "[]";
+  std::string out = "[";
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const CallRecord& call = calls[i];
+    out += (i ? ",\n" : "\n") + indent + "  {\"call\": " + JsonString(call.call) +
+           ", \"result\": " + JsonString(call.result) + ", \"lastResult\": " + Number(call.lastResult) +
+           ", \"text\": " + JsonString(call.text) + "}";
+  }
+  return out + "\n" + indent + "]";
+}
+
+std::string Messages(const std::vector<CompilerMessage>& messages, const std::string& indent) {
+  if (messages.empty()) return "[]";
+  std::string out = "[";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const CompilerMessage& m = messages[i];
+    out += (i ? ",\n" : "\n") + indent + "  {\"entry\": " + JsonString(m.entry) + ", \"level\": " + Number(m.level) +
+           ", \"number\": " + JsonString(m.number) + ", \"text\": " + JsonString(m.text) +
+           ", \"column\": " + Number(m.column) + ", \"line\": " + Number(m.line) + "}";
+  }
+  return out + "\n" + indent + "]";
+}
+
+std::string Texts(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + JsonString(texts[i]);
+  return out + "]";
+}
+
+// The command's result: that of its last failed call, or of its last call
+// other than the fetch of a text.
+const CallRecord* Deciding(const Outcome& outcome) {
+  for (size_t i = outcome.calls.size(); i-- > 0;)
+    if (outcome.calls[i].lastResult != 0) return &outcome.calls[i];
+  for (size_t i = outcome.calls.size(); i-- > 0;)
+    if (outcome.calls[i].call.compare(0, 18, "ORCA_ReturnTheData") != 0) return &outcome.calls[i];
+  return nullptr;
+}
+
+}  // namespace
+
+bool WriteJson(const std::string& file, const RunRecord& run) {
+  int imported = 0, regenerated = 0, failed = 0;
+  for (const Outcome& outcome : run.outcomes) {
+    imported += outcome.imported;
+    regenerated += outcome.regenerated;
+    failed += outcome.failedEntries;
+  }
+  std::string out = "{\n";
+  out += "  \"script\": " + (run.script.empty() ? std::string("null") : JsonString(run.script)) + ",\n";
+  out += "  \"exitCode\": " + Number(run.exitCode) + ",\n";
+  out += "  \"ok\": " + std::string(run.exitCode == 0 ? "true" : "false") + ",\n";
+  out += "  \"problems\": " + Texts(run.problems) + ",\n";
+  out += "  \"imported\": " + Number(imported) + ",\n";
+  out += "  \"regenerated\": " + Number(regenerated) + ",\n";
+  out += "  \"failed\": " + Number(failed) + ",\n";
+  out += "  \"session\": " + Calls(run.sessionCalls, "  ") + ",\n";
+  out += "  \"commands\": [";
+  for (size_t i = 0; i < run.outcomes.size(); ++i) {
+    const Outcome& o = run.outcomes[i];
+    const CallRecord* deciding = Deciding(o);
+    out += i ? ",\n" : "\n";
+    out += "    {\n";
+    out += "      \"line\": " + Number(o.line) + ",\n";
+    out += "      \"command\": " + JsonString(o.command) + ",\n";
+    out += "      \"ok\": " + std::string(o.ok ? "true" : "false") + ",\n";
+    out += "      \"result\": " + (deciding ? JsonString(deciding->result) : std::string("null")) + ",\n";
+    out += "      \"lastResult\": " + (deciding ? Number(deciding->lastResult) : std::string("null")) + ",\n";
+    out += "      \"orcaText\": " + JsonString(deciding ? deciding->text : std::string()) + ",\n";
+    out += "      \"problem\": " + JsonString(o.problem) + ",\n";
+    out += "      \"summary\": " + JsonString(o.summary) + ",\n";
+    if (o.counted) {
+      out += "      \"imported\": " + Number(o.imported) + ",\n";
+      out += "      \"regenerated\": " + Number(o.regenerated) + ",\n";
+      out += "      \"failed\": " + Number(o.failedEntries) + ",\n";
+    }
+    out += "      \"messages\": " + Messages(o.messages, "      ") + ",\n";
+    out += "      \"linkMessages\": " + Texts(o.linkMessages) + ",\n";
+    out += "      \"calls\": " + Calls(o.calls, "      ") + "\n";
+    out += "    }";
+  }
+  out += run.outcomes.empty() ? "]\n" : "\n  ]\n";
+  out += "}\n";
+  return WriteFileBytes(file, out);
+}

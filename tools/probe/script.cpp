@@ -1,0 +1,395 @@
+// Scripts: a text file of commands run in one ORCA session. Every line is
+// read and checked before the session opens, so a mistake in the script
+// (an unknown command, a wrong argument count, an unset variable) stops
+// nothing half done; then the lines run in order, each command exactly as it
+// runs from the command line.
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "probe.h"
+
+namespace {
+
+enum StepKind { STEP_COMMAND, STEP_SET_LIBRARIES, STEP_SET_APPLICATION, STEP_ECHO };
+
+// One line of a script that does something, as the check left it.
+struct Step {
+  int line;
+  StepKind kind;
+  std::string text;  // the line with its variables replaced; for echo, what it prints
+  Options options;   // a command's words and options
+  const Command* command;
+  std::vector<std::string> libraries;  // set libs
+  std::string library;                 // set app
+  std::string name;
+};
+
+struct Variable {
+  std::string name;
+  std::string value;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(const std::string& text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+bool IsNameChar(char c, bool first) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (!first && c >= '0' && c <= '9');
+}
+
+// Whether text starts with word followed by a blank or its end; rest is what follows.
+bool StartsWithWord(const std::string& text, const char* word, std::string* rest) {
+  size_t n = strlen(word);
+  if (text.compare(0, n, word) != 0 || (text.size() > n && !IsBlank(text[n]))) return false;
+  *rest = Trimmed(text.substr(n));
+  return true;
+}
+
+// Replaces $(NAME) by the script's variable or, failing that, the environment
+// variable of that name, and $$ by $; a name set nowhere is a mistake.
+bool Expand(const std::string& text, const std::vector<Variable>& variables, std::string* out, std::string* problem) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '$' || i + 1 >= text.size() || (text[i + 1] != '$' && text[i + 1] != '(')) {
+      *out += text[i];
+      continue;
+    }
+    if (text[i + 1] == '$') {
+      *out += '$';
+      ++i;
+      continue;
+    }
+    size_t close = text.find(')', i + 2);
+    if (close == std::string::npos) {
+      *problem = "$( without its )";
+      return false;
+    }
+    std::string name = text.substr(i + 2, close - i - 2);
+    bool found = false;
+    for (size_t v = variables.size(); v-- > 0 && !found;) {
+      if (variables[v].name == name) {
+        *out += variables[v].value;
+        found = true;
+      }
+    }
+    if (!found && !name.empty()) {
+      DWORD n = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+      if (n > 0) {
+        std::string value(n, '\0');
+        n = GetEnvironmentVariableA(name.c_str(), &value[0], n);
+        value.resize(n);
+        *out += value;
+        found = true;
+      }
+    }
+    if (!found) {
+      *problem = "$(" + name + ") is not set";
+      return false;
+    }
+    i = close;
+  }
+  return true;
+}
+
+// Splits a line into words as a Windows program's command line is split:
+// blanks separate words, double quotes group, "" inside quotes is a quote,
+// and backslashes are plain except before a quote, where each pair is one
+// backslash and an odd one makes the quote plain.
+bool Tokenize(const std::string& text, Words* words, std::string* problem) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i >= text.size()) break;
+    std::string word;
+    bool quoted = false;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '\\') {
+        size_t n = 0;
+        while (i + n < text.size() && text[i + n] == '\\') ++n;
+        if (i + n < text.size() && text[i + n] == '"') {
+          word.append(n / 2, '\\');
+          i += n;
+          if (n % 2) {
+            word += '"';
+            continue;
+          }
+          c = '"';  // an even run: the quote below does what a quote does
+        } else {
+          word.append(n, '\\');
+          i += n - 1;
+          continue;
+        }
+      }
+      if (c == '"') {
+        if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+          word += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        continue;
+      }
+      if (!quoted && IsBlank(c)) break;
+      word += c;
+    }
+    if (quoted) {
+      *problem = "a quote is not closed";
+      return false;
+    }
+    words->push_back(word);
+  }
+  return true;
+}
+
+// Reads one line into step; false with problem for a mistake, true with
+// *empty for a blank line, a comment or a variable set.
+bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vector<std::string>* libraries, Step* step,
+              bool* empty, std::string* problem) {
+  *empty = true;
+  std::string line = Trimmed(raw);
+  if (line.empty() || line[0] == '#') return true;
+  std::string rest;
+  if (StartsWithWord(line, "set", &rest)) {
+    size_t n = 0;
+    while (n < rest.size() && IsNameChar(rest[n], n == 0)) ++n;
+    std::string after = Trimmed(rest.substr(n));
+    if (n > 0 && !after.empty() && after[0] == '=') {
+      Variable variable = {rest.substr(0, n), std::string()};
+      if (!Expand(Trimmed(after.substr(1)), *variables, &variable.value, problem)) return false;
+      variables->push_back(variable);
+      return true;
+    }
+  }
+  *empty = false;
+  if (!Expand(line, *variables, &step->text, problem)) return false;
+  if (StartsWithWord(step->text, "echo", &rest)) {
+    step->kind = STEP_ECHO;
+    step->text = rest;
+    return true;
+  }
+  Words words;
+  if (!Tokenize(step->text, &words, problem)) return false;
+  if (words.empty()) {
+    *empty = true;  // nothing is left once its variables are replaced
+    return true;
+  }
+  if (words[0] == "set") {
+    std::string what = Word(words, 1);
+    if ((what != "libs" && what != "app") || words.size() != 3) {
+      *problem = "set takes libs A.pbl;B.pbl, app LIB:NAME or NAME = VALUE";
+      return false;
+    }
+    if (what == "libs") {
+      step->kind = STEP_SET_LIBRARIES;
+      for (const std::string& library : Split(words[2], ';'))
+        if (!library.empty()) step->libraries.push_back(library);
+      if (step->libraries.empty()) {
+        *problem = "set libs takes a list A.pbl;B.pbl";
+        return false;
+      }
+      *libraries = step->libraries;
+      return true;
+    }
+    size_t colon = words[2].rfind(':');  // a drive letter may come before
+    if (colon == std::string::npos || colon == 0) {
+      *problem = "set app takes LIBRARY:NAME";
+      return false;
+    }
+    step->kind = STEP_SET_APPLICATION;
+    step->library = words[2].substr(0, colon);
+    step->name = words[2].substr(colon + 1);
+    return true;
+  }
+  step->kind = STEP_COMMAND;
+  Options& options = step->options;
+  if (!ParseArguments(words, &options, problem)) return false;
+  if (options.help || options.quiet || options.keepGoing || options.hasJson) {
+    *problem = "--help, --quiet, --json and --keep-going belong on the command line of run";
+    return false;
+  }
+  if (options.words.empty()) {
+    *problem = "no command on the line";
+    return false;
+  }
+  step->command = FindCommand(options.words[0]);
+  if (!step->command) {
+    *problem = "unknown command " + options.words[0];
+    return false;
+  }
+  std::string name = step->command->name;
+  if (name == "run") {
+    *problem = "a script cannot run another script";
+    return false;
+  }
+  if ((options.hasLibraries || options.hasApplication) && name != "bootstrap") {
+    *problem = "in a script, set libs and set app set the library list and the application";
+    return false;
+  }
+  if (!CheckCommand(options, *step->command, *libraries, problem)) return false;
+  if (name == "bootstrap") *libraries = options.libraries;  // the session it leaves open
+  return true;
+}
+
+// Reads and checks the whole script; every mistake goes into problems.
+bool ReadScript(const std::string& path, std::vector<Step>* steps, std::vector<std::string>* problems) {
+  std::string content;
+  if (!ReadFileBytes(path, &content)) {
+    problems->push_back(path + ": cannot read the script");
+    return false;
+  }
+  if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
+  std::vector<Variable> variables;
+  std::vector<std::string> libraries;
+  std::vector<std::string> lines = Split(content, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string raw = lines[i];
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    Step step = {};
+    step.line = static_cast<int>(i + 1);
+    bool empty = true;
+    std::string problem;
+    if (!ReadLine(raw, &variables, &libraries, &step, &empty, &problem)) {
+      problems->push_back(Format("%s:%d: %s", path.c_str(), step.line, problem.c_str()));
+    } else if (!empty) {
+      steps->push_back(step);
+    }
+  }
+  return problems->empty();
+}
+
+// The text that says why a step failed: its last failed call's, or its own.
+std::string FailureText(const Outcome& outcome) {
+  for (size_t i = outcome.calls.size(); i-- > 0;) {
+    const CallRecord& call = outcome.calls[i];
+    if (call.lastResult != 0)
+      return Format("lastResult %ld: %s", static_cast<long>(call.lastResult), call.text.c_str());
+  }
+  if (!outcome.problem.empty()) return outcome.problem;
+  return outcome.summary;
+}
+
+// ORCA takes the library list and the application once a session: a second
+// one ends the session and opens a new one.
+bool Renew(Probe* probe, const Step& step, const char* what) {
+  bool lost = step.kind == STEP_SET_LIBRARIES && probe->applicationSet;
+  Print(Format("line %d: %s is set a second time: the session is closed and a new one opened%s", step.line, what,
+               lost ? "; it has no current application until set app" : ""));
+  CloseSession(probe);
+  return OpenSession(probe);
+}
+
+// Opens the session a step needs; its calls are the session's, not the step's.
+bool Opened(Probe* probe, Outcome* outcome) {
+  if (probe->open || OpenSession(probe)) return true;
+  outcome->problem = "the ORCA session could not be opened";
+  return false;
+}
+
+bool RunStep(Probe* probe, const Step& step, Outcome* outcome) {
+  switch (step.kind) {
+    case STEP_ECHO:
+      Print(step.text);
+      return true;
+    case STEP_SET_LIBRARIES: {
+      if (!Opened(probe, outcome)) return false;
+      probe->outcome = outcome;
+      bool ok = !probe->librariesSet || Renew(probe, step, "the library list");
+      ok = ok && SetLibraryList(probe, step.libraries);
+      probe->outcome = nullptr;
+      return ok;
+    }
+    case STEP_SET_APPLICATION: {
+      if (!Opened(probe, outcome)) return false;
+      probe->outcome = outcome;
+      std::vector<std::string> libraries = probe->libraries;
+      bool hadLibraries = probe->librariesSet;
+      bool ok = !probe->applicationSet ||
+                (Renew(probe, step, "the application") && (!hadLibraries || SetLibraryList(probe, libraries)));
+      ok = ok && SetApplication(probe, step.library, step.name);
+      probe->outcome = nullptr;
+      return ok;
+    }
+    case STEP_COMMAND:
+      break;
+  }
+  if (!step.command->ownSessions && !step.options.offline && !Opened(probe, outcome)) return false;
+  bool ok = RunCommand(probe, step.options, *step.command, outcome);
+  if (!probe->summary.empty()) Print(probe->summary);
+  if (probe->hasReceived && !probe->quiet) {
+    Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe->received.size())));
+    Emit(step.options.visible ? VisibleText(probe->received.data(), probe->received.size(), "") : probe->received);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int RunScript(const Options& options, const std::string& script) {
+  RunRecord record;
+  record.script = script;
+  std::vector<Step> steps;
+  if (!ReadScript(script, &steps, &record.problems)) {
+    for (const std::string& problem : record.problems) fprintf(stderr, "tarnwick-probe: %s\n", problem.c_str());
+    fprintf(stderr, "tarnwick-probe: %s was not run\n", script.c_str());
+    record.exitCode = EXIT_USAGE;
+    if (options.hasJson && !WriteJson(options.jsonFile, record))
+      fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
+    return EXIT_USAGE;
+  }
+
+  Probe probe = {};
+  probe.options = &options;
+  probe.quiet = options.quiet;
+  int succeeded = 0, failed = 0, run = 0;
+  probe.bridge = LoadLibraryA("tarnwick.dll");
+  if (!probe.bridge) {
+    Print(Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError())));
+  } else {
+    memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
+    probe.session.errorText = probe.errorText;
+    probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
+    // The session opens with the first line that needs one: a bootstrap opens its own.
+    for (size_t i = 0; i < steps.size() && (failed == 0 || options.keepGoing); ++i) {
+      const Step& step = steps[i];
+      Outcome outcome;
+      outcome.line = step.line;
+      outcome.command = step.kind == STEP_ECHO ? "echo " + step.text : step.text;
+      outcome.ok = RunStep(&probe, step, &outcome);
+      if (step.kind == STEP_ECHO) continue;
+      ++run;
+      if (outcome.ok) {
+        ++succeeded;
+      } else {
+        ++failed;
+        Print(Format("%s:%d: FAILED: %s: %s", script.c_str(), step.line, step.text.c_str(),
+                     FailureText(outcome).c_str()));
+      }
+      record.outcomes.push_back(outcome);
+    }
+    CloseSession(&probe);
+  }
+  size_t commands = 0;
+  for (const Step& step : steps) commands += step.kind != STEP_ECHO;
+  std::string summary = Format("script %s: %d of %lu commands run, %d succeeded, %d failed", script.c_str(), run,
+                               static_cast<unsigned long>(commands), succeeded, failed);
+  Print(summary);
+  record.exitCode = failed > 0 || !probe.bridge ? EXIT_FAILED : EXIT_OK;
+  record.sessionCalls = probe.sessionCalls;
+  if (options.hasJson && !WriteJson(options.jsonFile, record)) {
+    Print("cannot write " + options.jsonFile);
+    record.exitCode = EXIT_FAILED;
+  }
+  fflush(stdout);
+  return record.exitCode;
+}
