@@ -24,6 +24,7 @@
 #include "compiler.h"
 #include "control.h"
 #include "host/host_view.h"
+#include "pbl.h"
 #include "real_library.h"
 #include "results.h"
 #include "store.h"
@@ -505,9 +506,6 @@ void AddFunctions(const Library& library, NameSet* names) {
     if (entry.type == TYPE_FUNCTION) names->insert(entry.name);
 }
 
-// The library painter's first header line, which ORCA's import does not take.
-const char kExportHeader[] = "$PBExportHeader$";
-
 // A source that starts with the painter's header line is refused as ORCA
 // refuses a source it cannot compile, and nothing changes.
 int32_t RefuseHeader(const Import& import, Callback callback, void* userData) {
@@ -522,7 +520,7 @@ int32_t RefuseHeader(const Import& import, Callback callback, void* userData) {
     callback(&error, userData);
   }
   return Fail(ORCA_COMPILE_ERROR, "The source of %s starts with a %s line, which ORCA's import does not take; nothing "
-              "was imported.", import.entry.name.c_str(), kExportHeader);
+              "was imported.", import.entry.name.c_str(), kPblExportHeader);
 }
 
 // Imports as ORCA does: the old version of every entry is deleted first; then
@@ -548,7 +546,7 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
       targets.push_back(std::move(named));
     }
     into.push_back(target);
-    if (import.entry.source.compare(0, strlen(kExportHeader), kExportHeader) == 0)
+    if (import.entry.source.compare(0, sizeof(kPblExportHeader) - 1, kPblExportHeader) == 0)
       return RefuseHeader(import, callback, userData);
   }
   std::vector<Import> stored = imports;

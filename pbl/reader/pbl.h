@@ -119,6 +119,10 @@ int32_t PblFindObject(const std::vector<PblObject>& directory, const std::string
 // a source entry.
 bool PblExportSource(const PblLibrary& library, const PblObject& object, std::string* source, std::string* error);
 
+// What the painter's two header lines of a source file start with.
+inline constexpr char kPblExportHeader[] = "$PBExportHeader$";
+inline constexpr char kPblExportComments[] = "$PBExportComments$";
+
 // The file the painter writes for a source: "$PBExportHeader$<object>.<extension>"
 // CR LF, then "$PBExportComments$<comment>" CR LF when the comment is not
 // empty (each of its line breaks, CR LF or a lone CR or LF, written as one

@@ -561,7 +561,7 @@ bool PblExportSource(const PblLibrary& library, const PblObject& object, std::st
 
 std::string PblPainterFile(const std::string& object, const char* extension, const std::string& comment,
                            const std::string& source) {
-  std::string text = "$PBExportHeader$" + object + "." + extension + "\r\n";
+  std::string text = kPblExportHeader + object + "." + extension + "\r\n";
   if (!comment.empty()) {
     std::string line;
     for (size_t i = 0; i < comment.size(); ++i) {
@@ -569,7 +569,7 @@ std::string PblPainterFile(const std::string& object, const char* extension, con
       if (c == '\r' && i + 1 < comment.size() && comment[i + 1] == '\n') continue;
       line += c == '\r' || c == '\n' ? ' ' : c;
     }
-    text += "$PBExportComments$" + line + "\r\n";
+    text += kPblExportComments + line + "\r\n";
   }
   return text + source;
 }

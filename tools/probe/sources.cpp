@@ -16,9 +16,7 @@
 
 namespace {
 
-const char kHeader[] = "$PBExportHeader$";
-const char kComments[] = "$PBExportComments$";
-const char kHexAscii[] = "HA$PBExportHeader$";
+const char kHexAsciiMark[] = "HA";  // before a HEXASCII file's first header line
 
 bool StartsWith(const std::string& text, size_t at, const char* prefix) {
   return text.compare(at, strlen(prefix), prefix) == 0;
@@ -192,7 +190,7 @@ bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::str
   } else {
     text = bytes;
   }
-  if (StartsWith(text, 0, kHexAscii)) {
+  if (StartsWith(text, 0, kHexAsciiMark) && StartsWith(text, sizeof(kHexAsciiMark) - 1, kPblExportHeader)) {
     if (!DecodeHexRuns(&text, 2, why)) return false;  // offsets as in the file
     text.erase(0, 2);
     source->hexAscii = true;
@@ -217,7 +215,7 @@ bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::str
   // The header lines, which ORCA never receives.
   size_t at = 0;
   for (int line = 0; line < 2; ++line) {
-    const char* prefix = line == 0 ? kHeader : kComments;
+    const char* prefix = line == 0 ? kPblExportHeader : kPblExportComments;
     if (!StartsWith(ended, at, prefix)) {
       if (line == 0) continue;  // a comment line may stand alone
       break;
@@ -247,14 +245,14 @@ bool HeaderMatches(const PainterSource& source, const std::string& entry, const 
   if (_stricmp(source.headerName.c_str(), entry.c_str()) == 0 && headerType && _stricmp(headerType, type.c_str()) == 0)
     return true;
   std::string named = source.headerName + "." + source.headerExtension;
-  *why = Format("its %s line names %s (%s), another entry or type than %s (%s)", kHeader, named.c_str(),
+  *why = Format("its %s line names %s (%s), another entry or type than %s (%s)", kPblExportHeader, named.c_str(),
                 headerType ? headerType : "no known type", entry.c_str(), type.c_str());
   return false;
 }
 
 std::string PainterFile(const std::string& entry, const char* extension, const std::string& comment,
                         const std::string& text, bool* joined, bool* kept) {
-  *kept = StartsWith(text, 0, kHeader);
+  *kept = StartsWith(text, 0, kPblExportHeader);
   *joined = !*kept && comment.find_first_of("\r\n") != std::string::npos;
   if (*kept) return text;
   return PblPainterFile(entry, extension, comment, text);  // the form tarnwick-pbl writes too
