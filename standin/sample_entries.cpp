@@ -27,6 +27,7 @@
 #include "pbl.h"
 #include "real_library.h"
 #include "results.h"
+#include "scripttext/id_chars.h"
 #include "store.h"
 
 namespace {
@@ -83,7 +84,7 @@ int32_t CheckName(const char* what, const char* name) {
 // characters, beginning with a letter.
 int32_t CheckEntryName(const std::string& name) {
   bool valid = !name.empty() && name.size() <= 40 && isalpha(static_cast<unsigned char>(name[0]));
-  for (unsigned char c : name) valid = valid && (isalnum(c) || strchr("_$#%-", c));
+  for (unsigned char c : name) valid = valid && IsIdentifierUnit(c);
   if (valid) return ORCA_OK;
   return Fail(ORCA_INVALID_NAME, "\"%s\" is not a valid entry name.", name.c_str());
 }
