@@ -73,15 +73,15 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
   const Case cases[] = {
       {{"directory", "nosuch.pbl"},
        "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 255) = 0, lastResult -4\n"
-       "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"},
+       "  ORCA_SessionGetError: Library nosuch.pbl does not exist.\n"},
       // The bridge passes a type name it does not know on as 99.
       {{"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "hierarchy", "demo.pbl", "w_main", "window"},
        "ORCA_ObjectQueryHierarchy(\"demo.pbl\", \"w_main\", \"window\") = 0, lastResult -1\n"
-       "  ORCA_SessionGetError = 0: The entry type 99 is not known.\n"},
+       "  ORCA_SessionGetError: The entry type 99 is not known.\n"},
       // A library list that ORCA refuses stops the run before the command.
       {{"--libs", "demo.pbl;nosuch.pbl", "directory", "demo.pbl"},
        "ORCA_SessionSetLibraryList({\"demo.pbl\", \"nosuch.pbl\"}, 2) = -4, lastResult -4\n"
-       "  ORCA_SessionGetError = 0: Library nosuch.pbl does not exist.\n"
+       "  ORCA_SessionGetError: Library nosuch.pbl does not exist.\n"
        "ORCA_SessionClose() = 1, lastResult 0\n"},
   };
   for (const Case& c : cases) {
@@ -104,7 +104,7 @@ TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
   std::string n = std::to_string(messages.size());
   EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <299 bytes "
                             "of w_about.srw>, 299) = " + n + ", lastResult -11\n"
-                            "  ORCA_SessionGetError = 0: 1 of 1 entries did not compile; they are in the library with "
+                            "  ORCA_SessionGetError: 1 of 1 entries did not compile; they are in the library with "
                             "their errors.\n"
                             "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"),
             std::string::npos)
@@ -214,7 +214,7 @@ TEST_F(ProbeTest, BuildsFailWithTheLinkerMessagesOnceACalledFunctionIsGone) {
   ProbeRun broken = Probe(build);
   EXPECT_EQ(broken.exitCode, 1u);
   std::string message = "w_main (Window) in demo.pbl, line 41: undefined function f_greeting.\r\n";
-  EXPECT_NE(broken.output.find("lastResult -12\n  ORCA_SessionGetError = 0: demo.exe was not built: 1 problem.\n"),
+  EXPECT_NE(broken.output.find("lastResult -12\n  ORCA_SessionGetError: demo.exe was not built: 1 problem.\n"),
             std::string::npos)
       << broken.output;
   EXPECT_NE(broken.output.find(std::to_string(message.size()) + " bytes:\n" + message), std::string::npos)
@@ -238,7 +238,7 @@ TEST_F(ProbeTest, CheckOutAndCheckInTakeTheMasterFirstAndMoveTheMarks) {
 
   ProbeRun refused = Probe({"checkout", "demo.pbl", "other.pbl", "f_greeting", "Function", "bob"});
   EXPECT_EQ(refused.exitCode, 1u);
-  EXPECT_NE(refused.output.find("lastResult -18\n  ORCA_SessionGetError = 0: f_greeting is checked out already, to "
+  EXPECT_NE(refused.output.find("lastResult -18\n  ORCA_SessionGetError: f_greeting is checked out already, to "
                                 "work.pbl by alice.\n"),
             std::string::npos)
       << refused.output;

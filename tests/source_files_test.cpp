@@ -224,7 +224,7 @@ TEST_F(SourceFilesTest, ASourceStartingWithAHeaderLineIsRefusedByOrca) {
   ProbeRun run = Probe({"--libs", "twice.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "twice.pbl", "f_twice",
                         "Function", "f_twice.srf"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_NE(run.output.find("lastResult -11\n  ORCA_SessionGetError = 0: The source of f_twice starts with a "
+  EXPECT_NE(run.output.find("lastResult -11\n  ORCA_SessionGetError: The source of f_twice starts with a "
                             "$PBExportHeader$ line, which ORCA's import does not take; nothing was imported.\n"),
             std::string::npos)
       << run.output;

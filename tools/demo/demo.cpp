@@ -265,10 +265,10 @@ int Run(Demo* demo, const char* realLibrary) {
   std::string messages;
   if (n > 0) messages = Fetch(demo, n, " (level, number, text, column, line)");
   if (failure == 0 || n == 0) Surprise(demo, "the compiler accepted the source");
-  int32_t errorValue = Bridge(demo, "ORCA_SessionGetError");
+  // Its value carries no meaning with ORCA 7: the host reads only the text.
+  Bridge(demo, "ORCA_SessionGetError");
   Say("   lastResult was %ld, so the host asks ORCA why:\n", static_cast<long>(failure));
-  Say("   ORCA_SessionGetError(session) = %ld; errorText: \"%s\"\n", static_cast<long>(errorValue),
-      demo->errorText);
+  Say("   ORCA_SessionGetError(session); errorText: \"%s\"\n", demo->errorText);
 
   Step(9, "Query a hierarchy");
   n = Bridge(demo, "ORCA_ObjectQueryHierarchy", "demo.pbl", "w_main", "Window");

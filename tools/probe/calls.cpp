@@ -91,9 +91,11 @@ bool Report(Probe* probe, const std::string& call, const std::string& result) {
     Calls(probe)->back().text = probe->errorText;
     return false;
   }
+  // With ORCA 7 the entry returns nothing, so its value means nothing: only
+  // the text is shown.
   int32_t value = 0;
   if (Call(probe, "ORCA_SessionGetError", &value)) {
-    Print(Format("  ORCA_SessionGetError = %ld: %s", static_cast<long>(value), probe->errorText));
+    Print(Format("  ORCA_SessionGetError: %s", probe->errorText));
     Calls(probe)->back().text = probe->errorText;
     probe->session.lastResult = lastResult;
   }
