@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "heap.h"
 #include "host/host_view.h"
 #include "standin/control.h"
 
@@ -92,19 +93,6 @@ inline void SetZone(const char* zone) {
   std::string setting = std::string("TZ=") + zone;
   _putenv(setting.c_str());
   _tzset();
-}
-
-// Bytes in use on the process heap, where the global allocator's blocks live.
-inline size_t HeapBytesInUse() {
-  size_t total = 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  HANDLE heap = GetProcessHeap();
-  HeapLock(heap);
-  while (HeapWalk(heap, &entry)) {
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
-  }
-  HeapUnlock(heap);
-  return total;
 }
 
 inline uint32_t Addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }

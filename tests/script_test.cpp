@@ -677,12 +677,7 @@ TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingCh
 // The script of the README's section "Nightly build", run as the README runs it.
 TEST_F(BootstrapTest, TheReadmesNightlyBuildWorksAsWritten) {
   std::string readme;
-  FILE* file = fopen((std::string("Z:") + PROJECT_SOURCE_DIR + "/README.md").c_str(), "rb");
-  ASSERT_NE(file, nullptr) << "README.md";
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) readme.append(chunk, n);
-  fclose(file);
+  ASSERT_TRUE(ReadWholeFile(std::string("Z:") + PROJECT_SOURCE_DIR + "/README.md", &readme)) << "README.md";
   size_t section = readme.find("\n## Nightly build\n");
   ASSERT_NE(section, std::string::npos);
   size_t open = readme.find("```\n", section);

@@ -19,6 +19,7 @@
 
 #include "host/host_view.h"
 #include "standin/control.h"
+#include "tests/heap.h"
 
 // ---- random numbers -----------------------------------------------------------
 
@@ -77,10 +78,6 @@ bool InstallAllocationHook(HMODULE bridge);
 void ArmAllocations(uint32_t failAt, uint32_t failCount);
 // Whether the index-th call of this step (1-based) is or would be refused.
 bool AllocationRefused(uint32_t index);
-
-// Bytes in use on the process heap, where the global allocator's blocks live;
-// the records of locks set up on first use are not counted.
-size_t HeapBytesInUse();
 
 // ---- the host's memory ------------------------------------------------------------
 

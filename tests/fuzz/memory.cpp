@@ -94,39 +94,6 @@ bool AllocationRefused(uint32_t index) {
   return a.failAt && index >= a.failAt && (a.failCount == 0 || index < a.failAt + a.failCount);
 }
 
-namespace {
-
-// Whether a heap block is the debug record of a critical section: the C
-// runtime and the system set up some of their locks on first use, on the
-// process heap, and keep them.
-bool LockRecord(const PROCESS_HEAP_ENTRY& entry) {
-  if (entry.cbData != sizeof(RTL_CRITICAL_SECTION_DEBUG)) return false;
-  const RTL_CRITICAL_SECTION_DEBUG* debug = static_cast<const RTL_CRITICAL_SECTION_DEBUG*>(entry.lpData);
-  const RTL_CRITICAL_SECTION* lock = debug->CriticalSection;
-  MEMORY_BASIC_INFORMATION region;
-  if (!lock || VirtualQuery(lock, &region, sizeof(region)) != sizeof(region) || region.State != MEM_COMMIT ||
-      (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) ||
-      reinterpret_cast<uintptr_t>(lock) + sizeof(*lock) >
-          reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize) {
-    return false;
-  }
-  return lock->DebugInfo == debug;
-}
-
-}  // namespace
-
-size_t HeapBytesInUse() {
-  size_t total = 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  HANDLE heap = GetProcessHeap();
-  HeapLock(heap);
-  while (HeapWalk(heap, &entry)) {
-    if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) && !LockRecord(entry)) total += entry.cbData;
-  }
-  HeapUnlock(heap);
-  return total;
-}
-
 // ---- the host's memory ------------------------------------------------------------
 
 namespace {
