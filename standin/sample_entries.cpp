@@ -787,15 +787,24 @@ void Mark(Entry* entry, char mode, const char* user, const char* library) {
 
 void Unmark(Entry* entry) { Mark(entry, 0, nullptr, nullptr); }
 
-int32_t CheckOutEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
-                      int32_t flag) {
+// What check-out and check-in both need first: a user, the entry in the
+// master library, and a work library other than the master.
+int32_t LoadMasterEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
+                        Library* masterLibrary, int* index) {
   if (CheckName("user", user) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
-  Library masterLibrary;
-  int index;
-  int32_t result = LoadEntry(master, name, type, &masterLibrary, &index);
+  int32_t result = LoadEntry(master, name, type, masterLibrary, index);
   if (result != ORCA_OK) return result;
   if (SameName(OrEmpty(master), work))
     return Fail(ORCA_INVALID_PARAMETERS, "%s is both the master and the work library.", master);
+  return ORCA_OK;
+}
+
+int32_t CheckOutEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
+                      int32_t flag) {
+  Library masterLibrary;
+  int index;
+  int32_t result = LoadMasterEntry(name, master, work, user, type, &masterLibrary, &index);
+  if (result != ORCA_OK) return result;
   Entry& entry = masterLibrary.entries[index];
   if (entry.checkOutMode == 'd') {
     return Fail(ORCA_CHECK_OUT_ERROR, "%s is checked out already, to %s by %s.", entry.name.c_str(),
@@ -828,13 +837,10 @@ int32_t CheckOutEntry(const char* name, const char* master, const char* work, co
 
 int32_t CheckInEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
                      int32_t flag) {
-  if (CheckName("user", user) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
   Library masterLibrary;
   int index;
-  int32_t result = LoadEntry(master, name, type, &masterLibrary, &index);
+  int32_t result = LoadMasterEntry(name, master, work, user, type, &masterLibrary, &index);
   if (result != ORCA_OK) return result;
-  if (SameName(OrEmpty(master), work))
-    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the master and the work library.", master);
   Entry& entry = masterLibrary.entries[index];
   if (entry.checkOutMode != 'd' || !SameName(entry.checkOutLibrary, work))
     return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is not checked out to %s.", entry.name.c_str(), master, work);
