@@ -49,7 +49,7 @@ bool WritableMemory(uintptr_t address, size_t size) {
 }
 
 // The text block first, the record's own block last. The mark goes first of
-// all: a copy of the address kept anywhere no longer passes for the buffer,
+// all: a copy of the address kept anywhere does not pass for the buffer,
 // even where the allocator still answers for the freed block.
 void ReleaseBuffer(CollectBuffer* buffer) {
   buffer->mark = 0;

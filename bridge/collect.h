@@ -38,8 +38,7 @@ static_assert(sizeof(CollectBuffer) == (COLLECT_CHECK_RESERVE ? 40 : 32), "Colle
 // The parts of a collected line that every collector's reserve adds up. A
 // block grows when a line's reserve does not fit, so a reserve decides at which
 // line a listing's block grows. Some collectors add a spare, named beside their
-// bound: the bytes their reserve held beyond its parts when it was first set,
-// kept so that those growth points stay where they were.
+// bound: slack beyond the line's parts, which sets where their listings grow.
 enum {
   SEPARATOR_BYTES = 1,  // a TAB between two fields
   LINE_END_BYTES = 2,   // CR LF

@@ -253,7 +253,8 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
 
     // Writes: refused before anything is written anywhere, so an operation
     // that writes two libraries never does half of its work.
-    case ORD_LIBRARY_CREATE:
+    // (Creating a library over any existing file, a real one too, is refused
+    // by the sample store as ORCA refuses it: the library exists.)
     case ORD_LIBRARY_DELETE:
     case ORD_LIBRARY_COMMENT_MODIFY:
     case ORD_LIBRARY_ENTRY_DELETE:

@@ -127,9 +127,12 @@ bool ReadWhole(const char* path, std::string* content) {
   char chunk[4096];
   size_t n;
   while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);
+  // A read that stopped short must not pass for a shorter library, which the
+  // next save would write back.
+  bool complete = !ferror(file);
   fclose(file);
   FileBytes() += static_cast<uint32_t>(content->size());
-  return true;
+  return complete;
 }
 
 // Writes through a temporary file, so a library is never left half written.
@@ -292,7 +295,8 @@ void ReportCompileErrors(const Entry& entry, const Findings& findings, Callback 
 // Writes a build's file, but never over a file that is not one of ours.
 int32_t WriteBuild(const char* path, const char* magic, const std::string& body) {
   std::string old;
-  if (ReadWhole(path, &old) && old.compare(0, strlen(magic), magic) != 0)
+  bool read = ReadWhole(path, &old);
+  if ((read && old.compare(0, strlen(magic), magic) != 0) || (!read && FileExists(path)))
     return Fail(ORCA_LIBRARY_IO_ERROR, "%s exists and is not a stand-in build; it is left alone.", path);
   return WriteWhole(path, std::string(magic) + "\r\n" + body);
 }

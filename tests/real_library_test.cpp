@@ -361,7 +361,6 @@ TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas)
       std::function<int32_t()> call;
     } cases[] = {
         {"comment", [&] { return Bridge("ORCA_LibraryCommentModify", p, "changed"); }},
-        {"create over it", [&] { return Bridge("ORCA_LibraryCreate", p, "new"); }},
         {"delete it", [&] { return Bridge("ORCA_LibraryDelete", p); }},
         {"delete an entry", [&] { return Bridge("ORCA_LibraryEntryDelete", p, e, t); }},
         {"copy into it", [&] { return Bridge("ORCA_LibraryEntryCopy", s, p, "w_sample", "Window"); }},
@@ -388,6 +387,10 @@ TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas)
       EXPECT_TRUE(ReadFileBytes(sample) == sampleBytes) << "the sample library changed";
       EXPECT_FALSE(Exists(path + ".tmp"));
     }
+    // Creating a library over it is refused as over any file that exists.
+    EXPECT_EQ(Bridge("ORCA_LibraryCreate", p, "new"), ORCA_OBJECT_EXISTS);
+    EXPECT_EQ(OrcaError(), path + " exists already.");
+    EXPECT_TRUE(ReadFileBytes(path) == real.second) << "the real library changed";
     // Reading out of it is no write: a copy into the sample library holds the source as exported.
     ASSERT_EQ(Bridge("ORCA_LibraryEntryCopy", p, s, e, t), 0) << OrcaError();
     EXPECT_EQ(Export(sample, e, t), Export(path, e, t));

@@ -1,7 +1,6 @@
-// The byte loop baseline: fenwold's earlier scans, which read the text one
-// unit at a time, kept as they were (in a file of their own, so that they are
-// compiled as they were in the DLL, apart from any caller) to measure the
-// block scans against them side by side.
+// The byte loop baseline: the four scans reading the text one unit at a time,
+// in a file of their own so that they are compiled apart from any caller, as
+// a DLL's code is; the block scans are measured against them side by side.
 #include "byte_loop.h"
 
 #include "id_chars.h"
