@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsIdChar(unsigned char c) { return IsIdentifierUnit(c); }
-
 bool FollowsOpen(const std::string& line, size_t start) {
   size_t at = start;
   while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
@@ -18,7 +16,7 @@ bool FollowsOpen(const std::string& line, size_t start) {
   --at;
   while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
   return at >= 4 && _strnicmp(line.c_str() + at - 4, "open", 4) == 0 &&
-         (at == 4 || !IsIdChar(static_cast<unsigned char>(line[at - 5])));
+         (at == 4 || !IsIdentifierUnit(static_cast<unsigned char>(line[at - 5])));
 }
 
 bool IsGlobalFunctionName(const std::string& name) { return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0; }
@@ -81,9 +79,9 @@ std::vector<Identifier> Identifiers(const std::string& source) {
         for (++i; i < line.size() && line[i] != c; ++i)
           if (line[i] == '~') ++i;  // PowerScript's escape character
         ++i;
-      } else if (IsIdChar(static_cast<unsigned char>(c))) {
+      } else if (IsIdentifierUnit(static_cast<unsigned char>(c))) {
         size_t start = i;
-        while (i < line.size() && IsIdChar(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && IsIdentifierUnit(static_cast<unsigned char>(line[i]))) ++i;
         size_t next = i;
         while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
         identifiers.push_back({line.substr(start, i - start), lineNumber, static_cast<int>(start) + 1,

@@ -30,8 +30,6 @@ int TypeRank(const char* type) {
   return rank;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
-
 // One source file of the application.
 struct Source {
   size_t library = 0;  // its library's place in the list

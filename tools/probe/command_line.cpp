@@ -35,6 +35,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   }
 }
 
+bool SameName(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+
 namespace {
 
 const char kUsage[] =

@@ -9,12 +9,6 @@
 #include "pbl.h"
 #include "probe.h"
 
-namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
-
-}  // namespace
-
 std::string BaseName(const std::string& path) {
   size_t separator = path.find_last_of("\\/:");
   return separator == std::string::npos ? path : path.substr(separator + 1);
@@ -237,7 +231,7 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
       problem = "refused: " + why + "; it is not exported";
     } else {
       for (const std::string& other : written) {
-        if (EqualsIgnoringCase(other, file.c_str())) {
+        if (SameName(other, file)) {
           problem = "refused: the file " + other + " was written for another entry of this run";
           ok = false;
         }
@@ -342,7 +336,7 @@ void RunExportAll(Probe* probe, const Words& w) {
       std::string subfolder = base + ".src";
       bool ok = PblPlainFileName(base, &why);
       for (const std::string& other : subfolders) {
-        if (ok && EqualsIgnoringCase(other, subfolder.c_str())) {
+        if (ok && SameName(other, subfolder)) {
           why = "another library of the list has the same file name";
           ok = false;
         }

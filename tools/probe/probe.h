@@ -117,6 +117,8 @@ typedef std::vector<std::string> Words;
 // A whole decimal number, optionally signed, and nothing else.
 bool ParseInteger(const char* text, int32_t* value);
 std::vector<std::string> Split(const std::string& text, char separator);
+// Equal but for the case of letters, as ORCA compares names.
+bool SameName(const std::string& a, const std::string& b);
 
 // ---- Calls and reports (calls.cpp) ----
 
