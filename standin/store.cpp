@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/host_view.h"
+#include "pbl.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ std::string Word(const std::string& line, std::string* rest) {
   }
   *rest = line.substr(space + 1);
   return line.substr(0, space);
-}
-
-int32_t TypeCode(const std::string& name) {
-  for (int t = 0; t < HOST_ENTRY_TYPE_COUNT; ++t)
-    if (name == kHostEntryTypeNames[t]) return t;
-  return -1;
 }
 
 // Reads one line of a library file into library; entry is the index of the
@@ -64,7 +59,7 @@ bool ParseLine(const std::string& line, Library* library, int* entry, bool* sour
     std::string name;
     std::string stamp = Word(stampAndName, &name);
     Entry added;
-    added.type = TypeCode(type);
+    added.type = PblTypeFromName(type.c_str());
     char* stampEnd = nullptr;
     added.stamp = static_cast<int32_t>(strtol(stamp.c_str(), &stampEnd, 10));
     if (added.type < 0 || stamp.empty() || *stampEnd != '\0' || !UnescapeText(name, &added.name)) return false;

@@ -12,11 +12,7 @@
 #include "probe.h"
 
 // The source file extensions are the library-file reader's table, by type code.
-const char* ExtensionOf(const std::string& type) {
-  for (int code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code)
-    if (type == kHostEntryTypeNames[code]) return PblSourceExtension(code);
-  return nullptr;
-}
+const char* ExtensionOf(const std::string& type) { return PblSourceExtension(PblTypeFromName(type.c_str())); }
 
 const char* TypeOfExtension(const std::string& extension) {
   for (int code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code)
