@@ -7,30 +7,13 @@
 
 #include <vector>
 
+#include "args.h"
 #include "control.h"
 #include "host/host_view.h"
 #include "pbl.h"
 #include "results.h"
 
 namespace {
-
-typedef void(__stdcall* Callback)(const void* record, void* userData);
-
-const char* Text(uint32_t arg) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(arg)); }
-const char* OrEmpty(const char* text) { return text ? text : ""; }
-
-template <typename T>
-T Arg(uint32_t arg) {
-  return reinterpret_cast<T>(static_cast<uintptr_t>(arg));
-}
-
-void CopyArea(char* area, size_t size, const std::string& text) {
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  memcpy(area, text.data(), n);
-  area[n] = '\0';
-}
-
-int32_t Clamped(uint32_t value) { return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value); }
 
 bool Answer(int32_t code, const std::string& text, int32_t* result, std::string* error) {
   *result = code;
@@ -114,8 +97,8 @@ bool Directory(const char* path, char* comment, int32_t size, Callback callback,
   for (const PblObject& object : opened.objects) {
     HostDirectoryRecord record = {};
     CopyArea(record.comment, sizeof(record.comment), object.comment);
-    record.timeStamp = Clamped(object.timeStamp);
-    record.size = Clamped(object.size);
+    record.timeStamp = PblClamped(object.timeStamp);
+    record.size = PblClamped(object.size);
     record.name = object.name.c_str();
     record.type = object.type;
     if (callback) callback(&record, userData);
@@ -143,8 +126,8 @@ bool Information(const char* path, const char* name, int32_t type, HostInformati
     // The source size is that of the text the export gives; the object size
     // is the compiled entry's.
     CopyArea(information->comment, sizeof(information->comment), object.comment);
-    information->timeStamp = Clamped(object.timeStamp);
-    information->objectSize = Clamped(object.objectSize);
+    information->timeStamp = PblClamped(object.timeStamp);
+    information->objectSize = PblClamped(object.objectSize);
     information->sourceSize = static_cast<int32_t>(source.size());
     Answer(ORCA_OK, std::string(), result, error);
   }
@@ -222,7 +205,7 @@ bool ReadRealLibrary(const std::string& content, Library* library, std::string* 
   for (const PblObject& object : PblDirectory(file)) {
     Entry entry;
     entry.type = object.type;
-    entry.stamp = Clamped(object.timeStamp);
+    entry.stamp = PblClamped(object.timeStamp);
     entry.name = object.name;
     entry.comment = object.comment;
     int32_t code;
@@ -238,18 +221,18 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
   switch (ordinal) {
     case ORD_LIBRARY_DIRECTORY:
       return IsRealLibraryFile(Text(a[1])) &&
-             Directory(Text(a[1]), Arg<char*>(a[2]), static_cast<int32_t>(a[3]), Arg<Callback>(a[4]),
+             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<Callback>(a[4]),
                        Arg<void*>(a[5]), result, error);
     case ORD_LIBRARY_ENTRY_INFORMATION:
-      return IsRealLibraryFile(Text(a[1])) && Information(Text(a[1]), Text(a[2]), static_cast<int32_t>(a[3]),
+      return IsRealLibraryFile(Text(a[1])) && Information(Text(a[1]), Text(a[2]), Int(a[3]),
                                                           Arg<HostInformationRecord*>(a[4]), result, error);
     case ORD_LIBRARY_ENTRY_EXPORT:
-      return IsRealLibraryFile(Text(a[1])) && Export(Text(a[1]), Text(a[2]), static_cast<int32_t>(a[3]),
-                                                     Arg<char*>(a[4]), static_cast<int32_t>(a[5]), result, error);
+      return IsRealLibraryFile(Text(a[1])) && Export(Text(a[1]), Text(a[2]), Int(a[3]),
+                                                     Arg<char*>(a[4]), Int(a[5]), result, error);
     case ORD_OBJECT_QUERY_HIERARCHY:
     case ORD_OBJECT_QUERY_REFERENCE:
     case ORD_COMPILE_ENTRY_REGENERATE:
-      return RefuseUnreadableSource(Text(a[1]), Text(a[2]), static_cast<int32_t>(a[3]), result, error);
+      return RefuseUnreadableSource(Text(a[1]), Text(a[2]), Int(a[3]), result, error);
 
     // Writes: refused before anything is written anywhere, so an operation
     // that writes two libraries never does half of its work.
@@ -262,7 +245,7 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
       return RefuseIfReal(Text(a[1]), result, error);
     case ORD_LIBRARY_ENTRY_COPY:
       return RefuseIfReal(Text(a[2]), result, error) ||
-             RefuseUnreadableSource(Text(a[1]), Text(a[3]), static_cast<int32_t>(a[4]), result, error);
+             RefuseUnreadableSource(Text(a[1]), Text(a[3]), Int(a[4]), result, error);
     case ORD_LIBRARY_ENTRY_MOVE:
       return RefuseIfReal(Text(a[1]), result, error) || RefuseIfReal(Text(a[2]), result, error);
     case ORD_CHECK_OUT_ENTRY:
@@ -270,7 +253,7 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
       return RefuseIfReal(Text(a[2]), result, error) || RefuseIfReal(Text(a[3]), result, error);
     case ORD_COMPILE_ENTRY_IMPORT_LIST: {
       const char* const* libraries = Arg<const char* const*>(a[1]);
-      int32_t count = static_cast<int32_t>(a[7]);
+      int32_t count = Int(a[7]);
       for (int32_t i = 0; libraries && i < count; ++i)
         if (RefuseIfReal(libraries[i], result, error)) return true;
       return false;

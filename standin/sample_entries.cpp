@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "args.h"
 #include "compiler.h"
 #include "control.h"
 #include "host/host_view.h"
@@ -31,8 +32,6 @@
 #include "store.h"
 
 namespace {
-
-typedef void(__stdcall* Callback)(const void* record, void* userData);
 
 struct Session {
   bool open = false;
@@ -66,9 +65,6 @@ int32_t Fail(int32_t code, const char* format, ...) {
   Current().error = text;
   return code;
 }
-
-const char* Text(uint32_t arg) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(arg)); }
-const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 int32_t CheckType(int32_t type) {
   if (type >= 0 && type < HOST_ENTRY_TYPE_COUNT) return ORCA_OK;
@@ -189,12 +185,6 @@ int32_t LoadEntry(const char* path, const char* name, int32_t type, Library* lib
   if (result != ORCA_OK) return result;
   *index = FindEntry(*library, name, type);
   return *index < 0 ? NoEntry(path, name, type) : ORCA_OK;
-}
-
-void CopyArea(char* area, size_t size, const std::string& text) {
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  memcpy(area, text.data(), n);
-  area[n] = '\0';
 }
 
 int32_t Now() { return static_cast<int32_t>(time(nullptr)); }
@@ -877,13 +867,6 @@ int32_t CheckInEntry(const char* name, const char* master, const char* work, con
   if (result == ORCA_OK && (flag || isCopy)) result = Save(work, workLibrary);
   return result;
 }
-
-template <typename T>
-T Arg(uint32_t arg) {
-  return reinterpret_cast<T>(static_cast<uintptr_t>(arg));
-}
-
-int32_t Int(uint32_t arg) { return static_cast<int32_t>(arg); }
 
 }  // namespace
 

@@ -85,6 +85,12 @@ struct PblObject {
   std::string problem;      // the first problem of its entries; empty when both read
 };
 
+// A size or time stamp above as the signed 32-bit number ORCA's records hold:
+// anything past the largest such number is clamped to it.
+inline int32_t PblClamped(uint32_t value) {
+  return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value);
+}
+
 // Whether bytes begin as every library file does: HDR* and PowerBuilder, in
 // 8-bit or UTF-16LE text. Says nothing about the rest of the file.
 bool PblHasLibrarySignature(const void* bytes, size_t size);

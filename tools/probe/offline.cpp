@@ -11,8 +11,6 @@
 
 namespace {
 
-int32_t Clamped(uint32_t value) { return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value); }
-
 // A comment as ORCA's directory record and the probe's Space(255) hold it.
 std::string RecordComment(const std::string& comment) { return comment.substr(0, 255); }
 
@@ -33,8 +31,8 @@ bool ReadOffline(const std::string& path, OfflineLibrary* library, std::string* 
   }
   library->comment = RecordComment(file.comment);
   for (const PblObject& object : PblDirectory(file)) {
-    Listed entry = {kHostEntryTypeNames[object.type], object.name, DirectoryStamp(Clamped(object.timeStamp)),
-                    Clamped(object.size), RecordComment(object.comment)};
+    Listed entry = {kHostEntryTypeNames[object.type], object.name, DirectoryStamp(PblClamped(object.timeStamp)),
+                    PblClamped(object.size), RecordComment(object.comment)};
     std::string source;
     if (PblExportSource(file, object, &source, &why)) why.clear();
     library->text += DirectoryLine(entry);
