@@ -136,6 +136,21 @@ inline constexpr char kPblExportComments[] = "$PBExportComments$";
 std::string PblPainterFile(const std::string& object, const char* extension, const std::string& comment,
                            const std::string& source);
 
+// A painter's file taken apart again, as PblPainterFile put it together.
+struct PblPainterParts {
+  bool hasHeader = false;
+  std::string object;     // what the header line names before its last dot
+  std::string extension;  // after that dot; empty where the name has none
+  bool hasComment = false;
+  std::string comment;    // the comment line's text
+  std::string source;     // what follows the header lines
+};
+
+// Takes the header lines off the top of file: a header line, then a comment
+// line, each there or not, in that order; each ends at CR LF or at the end of
+// the file.
+void PblSplitPainterFile(const std::string& file, PblPainterParts* parts);
+
 // An object's source as the painter exports it: PblPainterFile of its
 // PblExportSource and comment.
 bool PblExportText(const PblLibrary& library, const PblObject& object, std::string* text, std::string* error);

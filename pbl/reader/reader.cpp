@@ -574,6 +574,31 @@ std::string PblPainterFile(const std::string& object, const char* extension, con
   return text + source;
 }
 
+void PblSplitPainterFile(const std::string& file, PblPainterParts* parts) {
+  *parts = PblPainterParts();
+  size_t at = 0;
+  for (int line = 0; line < 2; ++line) {
+    const char* prefix = line == 0 ? kPblExportHeader : kPblExportComments;
+    size_t length = strlen(prefix);
+    if (file.compare(at, length, prefix) != 0) continue;
+    size_t end = file.find("\r\n", at);
+    size_t next = end == std::string::npos ? file.size() : end + 2;
+    if (end == std::string::npos) end = file.size();
+    std::string value = file.substr(at + length, end - at - length);
+    if (line == 0) {
+      size_t dot = value.rfind('.');
+      parts->hasHeader = true;
+      parts->object = value.substr(0, dot);
+      parts->extension = dot == std::string::npos ? std::string() : value.substr(dot + 1);
+    } else {
+      parts->hasComment = true;
+      parts->comment = value;
+    }
+    at = next;
+  }
+  parts->source = file.substr(at);
+}
+
 bool PblExportText(const PblLibrary& library, const PblObject& object, std::string* text, std::string* error) {
   text->clear();
   std::string source;

@@ -361,6 +361,33 @@ TEST(ExportText, HeaderThenCommentOnOneLineThenTheSource) {
   EXPECT_EQ(std::string("$PBExportHeader$p.srj\r\nEXE:\0", 28), Exported(file, "p", 9));
 }
 
+TEST(ExportText, PainterFileTakenApartGivesBackItsParts) {
+  for (const char* comment : {"", "Main window"}) {
+    PblPainterParts parts;
+    PblSplitPainterFile(PblPainterFile("w_a.b", "srw", comment, "forward\r\n"), &parts);
+    EXPECT_TRUE(parts.hasHeader);
+    EXPECT_EQ("w_a.b", parts.object);
+    EXPECT_EQ("srw", parts.extension);
+    EXPECT_EQ(*comment != '\0', parts.hasComment);
+    EXPECT_EQ(comment, parts.comment);
+    EXPECT_EQ("forward\r\n", parts.source);
+  }
+  // Each line may be missing, but a header line after a comment line is source.
+  const struct {
+    const char* file;
+    const char* source;
+  } kCases[] = {
+      {"$PBExportComments$C\r\n$PBExportHeader$w_a.srw\r\nx", "$PBExportHeader$w_a.srw\r\nx"},
+      {"forward\r\n", "forward\r\n"},
+      {"$PBExportHeader$w_a", ""},
+  };
+  for (const auto& c : kCases) {
+    PblPainterParts parts;
+    PblSplitPainterFile(c.file, &parts);
+    EXPECT_EQ(c.source, parts.source) << c.file;
+  }
+}
+
 TEST(ExportText, UnicodeTextConvertsWhereCodePage1252HasEveryCharacter) {
   // "é €" and a pair of quotation marks exist in 1252; a CJK character does not.
   std::string good = Units({0xE9, ' ', 0x20AC, ' ', 0x201C, 0x201D});

@@ -250,11 +250,9 @@ int Run(Demo* demo, const char* realLibrary) {
   std::string source;
   if (!ReadFileBytes("w_about.srw", &source)) Surprise(demo, "w_about.srw cannot be read");
   // The painter's header lines at the top of the file are not for ORCA's import.
-  while (source.compare(0, sizeof(kPblExportHeader) - 1, kPblExportHeader) == 0 ||
-         source.compare(0, sizeof(kPblExportComments) - 1, kPblExportComments) == 0) {
-    size_t end = source.find("\r\n");
-    source.erase(0, end == std::string::npos ? source.size() : end + 2);
-  }
+  PblPainterParts parts;
+  PblSplitPainterFile(source, &parts);
+  source = parts.source;
   Say("   the file's %s and %s lines taken off, as ORCA's import wants\n", kPblExportHeader, kPblExportComments);
   int32_t length = static_cast<int32_t>(source.size());
   n = Bridge(demo, "ORCA_CompileEntryImport", "demo.pbl", "w_about", "Window", "About box", source.c_str(), length);

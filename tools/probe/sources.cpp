@@ -213,29 +213,14 @@ bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::str
   }
 
   // The header lines, which ORCA never receives.
-  size_t at = 0;
-  for (int line = 0; line < 2; ++line) {
-    const char* prefix = line == 0 ? kPblExportHeader : kPblExportComments;
-    if (!StartsWith(ended, at, prefix)) {
-      if (line == 0) continue;  // a comment line may stand alone
-      break;
-    }
-    size_t end = ended.find("\r\n", at);
-    size_t next = end == std::string::npos ? ended.size() : end + 2;
-    if (end == std::string::npos) end = ended.size();
-    std::string value = ended.substr(at + strlen(prefix), end - at - strlen(prefix));
-    if (line == 0) {
-      size_t dot = value.rfind('.');
-      source->hasHeader = true;
-      source->headerName = value.substr(0, dot);
-      source->headerExtension = dot == std::string::npos ? std::string() : value.substr(dot + 1);
-    } else {
-      source->hasComment = true;
-      source->comment = value;
-    }
-    at = next;
-  }
-  source->text = ended.substr(at);
+  PblPainterParts parts;
+  PblSplitPainterFile(ended, &parts);
+  source->hasHeader = parts.hasHeader;
+  source->headerName = parts.object;
+  source->headerExtension = parts.extension;
+  source->hasComment = parts.hasComment;
+  source->comment = parts.comment;
+  source->text = parts.source;
   return true;
 }
 
