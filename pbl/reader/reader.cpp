@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "format.h"
+#include "common/format.h"
 #include "internal.h"
 #include "pbl.h"
 

@@ -15,20 +15,10 @@
 
 #include <string>
 
+#include "common/exports.h"
+#include "common/files.h"
+#include "common/format.h"
 #include "host/host_view.h"
-#include "pbl/reader/format.h"
-
-// Calls export name of module as stdcall with 32-bit arguments; false when
-// the module has no such export.
-template <typename R, typename... A>
-bool CallExport(HMODULE module, const char* name, R* result, A... args) {
-  static_assert(((sizeof(A) == 4) && ...), "every argument is 32 bits wide");
-  typedef R(__stdcall * Fn)(A...);
-  Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  if (!fn) return false;
-  *result = fn(args...);
-  return true;
-}
 
 // A PowerScript Space(n): n spaces, which the DLLs may overwrite with n
 // characters and a NUL.
@@ -80,15 +70,7 @@ inline std::string VisibleText(const char* text, size_t n, const char* indent) {
   return out;
 }
 
-// Appends a whole file's bytes to content; false when it cannot be opened.
-inline bool ReadFileBytes(const std::string& path, std::string* content) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);
-  fclose(file);
-  return true;
-}
+// The probe's name for common/files.h's ReadWholeFile.
+inline bool ReadFileBytes(const std::string& path, std::string* content) { return ReadWholeFile(path, content); }
 
 #endif

@@ -1,13 +1,14 @@
-// printf into a std::string, in plain C++: the reader's messages, and the
-// tools' (tools/common/host_api.h) that call the DLLs.
-#ifndef PBL_FORMAT_H
-#define PBL_FORMAT_H
+// printf into a std::string, in plain C++: the library reader's messages and
+// the tools', on Windows and natively alike.
+#ifndef COMMON_FORMAT_H
+#define COMMON_FORMAT_H
 
 #include <stdarg.h>
 #include <stdio.h>
 
 #include <string>
 
+// The text printf would print for format and the arguments, at any length.
 inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Format(const char* format, ...) {
   char text[512];
