@@ -17,11 +17,11 @@ void Set(FileProblem* problem, FileStep step, int error) {
 }
 
 bool ReadOpened(FILE* file, std::string* content, FileProblem* problem) {
+  content->clear();
   if (!file) {
     Set(problem, FILE_STEP_OPEN, errno);
     return false;
   }
-  content->clear();
   char chunk[65536];
   size_t n;
   while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);

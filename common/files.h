@@ -12,9 +12,10 @@ struct FileProblem {
   int error = 0;
 };
 
-// The bytes of the file at path in *content (what it held is replaced); false
-// when it cannot be opened or not be read to its end, with why in *problem
-// when one is given. A read that stops short never passes for a shorter file.
+// The bytes of the file at path in *content, which is emptied first; false
+// when it cannot be opened or not be read to its end (*content then holds what
+// was read), with why in *problem when one is given. A read that stops short
+// never passes for a shorter file.
 bool ReadWholeFile(const std::string& path, std::string* content, FileProblem* problem = nullptr);
 #ifdef _WIN32
 bool ReadWholeFile(const std::wstring& path, std::string* content, FileProblem* problem = nullptr);

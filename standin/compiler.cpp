@@ -132,18 +132,18 @@ std::string ScriptNameAt(const std::string& source, int line) {
     std::string first = text.substr(0, wordEnd);
     size_t semicolon = text.find(';');
     size_t open = text.find('(');
-    if (_stricmp(first.c_str(), "end") == 0) {
+    if (SameName(first, "end")) {
       std::string rest;
       for (size_t i = wordEnd; i < text.size() && text[i] != ';'; ++i)
         if (text[i] != ' ' && text[i] != '\t') rest += text[i];
       for (const char* closed : {"event", "function", "subroutine", "on"})
-        if (_stricmp(rest.c_str(), closed) == 0) name.clear();
+        if (SameName(rest.c_str(), closed)) name.clear();
       continue;
     }
-    if (_stricmp(first.c_str(), "on") == 0) {
+    if (SameName(first, "on")) {
       size_t stop = semicolon == std::string::npos ? text.size() : semicolon;
       name = text.substr(wordEnd, stop - wordEnd);
-    } else if (_stricmp(first.c_str(), "event") == 0 && semicolon != std::string::npos) {
+    } else if (SameName(first, "event") && semicolon != std::string::npos) {
       // event NAME;  event NAME (ARGS);  event type TYPE NAME (ARGS);
       size_t stop = open != std::string::npos && open < semicolon ? open : semicolon;
       name = text.substr(0, stop);
@@ -199,7 +199,7 @@ std::string AncestorOf(const std::string& source) {
 
 bool IsSystemClass(const std::string& name) {
   for (const char* known : kSystemClasses)
-    if (_stricmp(name.c_str(), known) == 0) return true;
+    if (SameName(name.c_str(), known)) return true;
   return false;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "args.h"
+#include "common/files.h"
 #include "compiler.h"
 #include "control.h"
 #include "host/host_view.h"
@@ -116,17 +117,10 @@ int32_t CheckInList(const char* path) {
 
 // ---- Library files ----
 
+// A read that stopped short must not pass for a shorter library, which the
+// next save would write back: ReadWholeFile fails it.
 bool ReadWhole(const char* path, std::string* content) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return false;
-  content->clear();
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content->append(chunk, n);
-  // A read that stopped short must not pass for a shorter library, which the
-  // next save would write back.
-  bool complete = !ferror(file);
-  fclose(file);
+  bool complete = ReadWholeFile(path, content);
   FileBytes() += static_cast<uint32_t>(content->size());
   return complete;
 }
@@ -134,13 +128,8 @@ bool ReadWhole(const char* path, std::string* content) {
 // Writes through a temporary file, so a library is never left half written.
 int32_t WriteWhole(const char* path, const std::string& content) {
   if (IsRealLibraryFile(path)) return Fail(ORCA_INVALID_PARAMETERS, "%s", RealLibraryRefusal(path).c_str());
-  std::string temporary = std::string(path) + ".tmp";
   FileBytes() += static_cast<uint32_t>(content.size());
-  FILE* file = fopen(temporary.c_str(), "wb");
-  bool written = file && fwrite(content.data(), 1, content.size(), file) == content.size();
-  if (file && fclose(file) != 0) written = false;
-  if (written && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return ORCA_OK;
-  if (file) DeleteFileA(temporary.c_str());
+  if (WriteThroughTemporary(path, std::string(path) + ".tmp", content)) return ORCA_OK;
   return Fail(ORCA_LIBRARY_IO_ERROR, "%s cannot be written.", path);
 }
 
@@ -293,7 +282,7 @@ int32_t WriteBuild(const char* path, const char* magic, const std::string& body)
 
 std::string DynamicLibraryName(const std::string& library) {
   size_t n = library.size();
-  if (n >= 4 && _stricmp(library.c_str() + n - 4, ".pbl") == 0) return library.substr(0, n - 4) + ".pbd";
+  if (n >= 4 && SameName(library.c_str() + n - 4, ".pbl")) return library.substr(0, n - 4) + ".pbd";
   return library + ".pbd";
 }
 
@@ -435,7 +424,7 @@ int32_t LibraryEntryCopy(const char* from, const char* to, const char* name, int
   int index;
   int32_t result = LoadEntry(from, name, type, &source, &index);
   if (result != ORCA_OK) return result;
-  if (_stricmp(OrEmpty(from), OrEmpty(to)) == 0)
+  if (SameName(from, to))
     return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
   Library destination;
   result = Load(to, &destination);

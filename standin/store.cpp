@@ -165,8 +165,6 @@ std::string FormatLibrary(const Library& library) {
   return out;
 }
 
-bool SameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), b ? b : "") == 0; }
-
 bool Known(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& known : names)
     if (SameName(known, name.c_str())) return true;
@@ -174,7 +172,7 @@ bool Known(const std::vector<std::string>& names, const std::string& name) {
 }
 
 bool NoCase::operator()(const std::string& a, const std::string& b) const {
-  return _stricmp(a.c_str(), b.c_str()) < 0;
+  return CompareNames(a, b) < 0;
 }
 
 int FindEntry(const Library& library, const char* name, int32_t type) {

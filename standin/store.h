@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
+
 // The type codes the store's rules name.
 enum { TYPE_APPLICATION = 0, TYPE_FUNCTION = 2, TYPE_MENU = 3, TYPE_USER_OBJECT = 6, TYPE_WINDOW = 7 };
 
@@ -68,8 +70,7 @@ bool ParseLibrary(const std::string& content, Library* library, int* badLine);
 // The file content of library, which ParseLibrary reads back to the same library.
 std::string FormatLibrary(const Library& library);
 
-// Names compare as ORCA compares them: without regard to case. A null name is empty.
-bool SameName(const std::string& a, const char* b);
+// Whether names holds name, compared as ORCA compares names (common/names.h).
 bool Known(const std::vector<std::string>& names, const std::string& name);
 
 // Names ordered and compared as ORCA compares them, for lookups that stay

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "common/files.h"
 #include "scripttext/id_chars.h"
 
 #ifndef PROJECT_SOURCE_DIR

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exports.h"
 #include "heap.h"
 #include "host/host_view.h"
 #include "standin/control.h"
@@ -24,27 +25,24 @@ enum { BRIDGE_FAILED_CODE = HOST_BRIDGE_FAILED };
 #define TOO_SHORT_TEXT "The buffer is too short to contain all of the data."
 
 // Resolves name in module (or an ordinal, as MAKEINTRESOURCEA gives it) and
-// calls it as stdcall with the given 32-bit arguments.
+// calls it as stdcall with the given 32-bit arguments (common/exports.h); a
+// missing export fails the test.
 template <typename R = int32_t, typename... A>
-R CallExport(HMODULE module, const char* name, A... args) {
-  static_assert(((sizeof(A) == 4) && ...), "every argument is 32 bits wide");
-  typedef R(__stdcall * Fn)(A...);
-  Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  if (!fn) {
-    if (IS_INTRESOURCE(name)) {
-      ADD_FAILURE() << "export not found: ordinal " << reinterpret_cast<uintptr_t>(name);
-    } else {
-      ADD_FAILURE() << "export not found: " << name;
-    }
-    return R();
+R CallOrFail(HMODULE module, const char* name, A... args) {
+  R result = R();
+  if (CallExport(module, name, &result, args...)) return result;
+  if (IS_INTRESOURCE(name)) {
+    ADD_FAILURE() << "export not found: ordinal " << reinterpret_cast<uintptr_t>(name);
+  } else {
+    ADD_FAILURE() << "export not found: " << name;
   }
-  return fn(args...);
+  return R();
 }
 
 // The same by ordinal, as the bridge reaches ORCA's entries.
 template <typename R = int32_t, typename... A>
 R CallOrdinal(HMODULE module, int ordinal, A... args) {
-  return CallExport<R>(module, MAKEINTRESOURCEA(ordinal), args...);
+  return CallOrFail<R>(module, MAKEINTRESOURCEA(ordinal), args...);
 }
 
 // Scripting the ORCA stand-in, loaded by the same name the bridge loads.
@@ -53,7 +51,7 @@ struct Orca {
 
   template <typename Fn>
   Fn Get(const char* name) const {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return ExportOf<Fn>(module, name);
   }
   void Reset() const { Get<StandinResetFn>("Standin_Reset")(); }
   void SetResult(int ordinal, int32_t result) const { Get<StandinSetResultFn>("Standin_SetResult")(ordinal, result); }
@@ -124,11 +122,11 @@ class BridgeTest : public ::testing::Test {
 
   template <typename R = int32_t, typename... A>
   R Bridge(const char* name, A... args) {
-    return CallExport<R>(bridge, name, &session, args...);
+    return CallOrFail<R>(bridge, name, &session, args...);
   }
 
   // The address of one of the bridge's exports, as ORCA receives a collector.
-  uint32_t ExportAddress(const char* name) const { return Addr(reinterpret_cast<void*>(GetProcAddress(bridge, name))); }
+  uint32_t ExportAddress(const char* name) const { return Addr(ExportOf<void*>(bridge, name)); }
 
   // ORCA_SessionOpen with the stand-in's default session; the call log is
   // cleared afterwards so a test sees only its own calls.

@@ -55,7 +55,7 @@ class HostileTest : public BridgeTest {
   int32_t List(HostSession* record) {
     orca.Reset();
     orca.AddRecord(ORD_LIBRARY_DIRECTORY, &line);
-    return CallExport(bridge, "ORCA_LibraryDirectory", record, kLibrary, comment, int32_t(sizeof(comment)));
+    return CallOrFail(bridge, "ORCA_LibraryDirectory", record, kLibrary, comment, int32_t(sizeof(comment)));
   }
   int32_t List() { return List(&session); }
 
@@ -63,7 +63,7 @@ class HostileTest : public BridgeTest {
   // what the destination then holds.
   std::string FetchThrough(HostSession* record, size_t room) {
     std::string destination(room, ' ');
-    EXPECT_EQ(CallExport(bridge, "ORCA_ReturnTheData", record, &destination[0]), 0);
+    EXPECT_EQ(CallOrFail(bridge, "ORCA_ReturnTheData", record, &destination[0]), 0);
     return std::string(destination.c_str());
   }
 
@@ -411,7 +411,7 @@ TEST_F(HostileTest, ANeverZeroedRecordWorksOnceASessionIsOpen) {
   memset(&record, 0xCD, sizeof(record));
   record.errorText = errorText;
   record.errorTextSize = sizeof(errorText);
-  ASSERT_EQ(CallExport<uint32_t>(bridge, "ORCA_SessionOpen", &record), STANDIN_DEFAULT_SESSION);
+  ASSERT_EQ(CallOrFail<uint32_t>(bridge, "ORCA_SessionOpen", &record), STANDIN_DEFAULT_SESSION);
   EXPECT_EQ(record.collection, 0xCDCDCDCDu);
   EXPECT_EQ(FetchThrough(&record, 10), std::string(10, ' '));
   EXPECT_STREQ(errorText, NOTHING_PENDING_TEXT);
@@ -433,18 +433,18 @@ TEST(HostileCloseTest, ClosingTwiceThroughAStaleCopyLeavesTheOrcaLibraryLoaded) 
   ASSERT_EQ(GetModuleHandleA("pborc70.dll"), nullptr) << "nothing else holds the ORCA library";
   char errorText[256] = {};
   HostSession session = {errorText, 0, sizeof(errorText), 0, 0, 0};
-  ASSERT_NE(CallExport<uint32_t>(bridge, "ORCA_SessionOpen", &session), 0u);
+  ASSERT_NE(CallOrFail<uint32_t>(bridge, "ORCA_SessionOpen", &session), 0u);
   HostSession copy = session;
-  EXPECT_NE(CallExport<int32_t>(bridge, "ORCA_SessionClose", &session), 0);
-  CallExport<int32_t>(bridge, "ORCA_SessionClose", &copy);
+  EXPECT_NE(CallOrFail<int32_t>(bridge, "ORCA_SessionClose", &session), 0);
+  CallOrFail<int32_t>(bridge, "ORCA_SessionClose", &copy);
   EXPECT_NE(GetModuleHandleA("pborc70.dll"), nullptr) << "the ORCA library was unloaded under the bridge's imports";
 
   HostSession again = {errorText, 0, sizeof(errorText), 0, 0, 0};
-  ASSERT_NE(CallExport<uint32_t>(bridge, "ORCA_SessionOpen", &again), 0u);
+  ASSERT_NE(CallOrFail<uint32_t>(bridge, "ORCA_SessionOpen", &again), 0u);
   char comment[256] = {};
-  CallExport<int32_t>(bridge, "ORCA_LibraryDirectory", &again, "missing.pbl", comment, 255);
+  CallOrFail<int32_t>(bridge, "ORCA_LibraryDirectory", &again, "missing.pbl", comment, 255);
   EXPECT_NE(again.lastResult, 0) << "the sample store reports the missing library";
-  EXPECT_NE(CallExport<int32_t>(bridge, "ORCA_SessionClose", &again), 0);
+  EXPECT_NE(CallOrFail<int32_t>(bridge, "ORCA_SessionClose", &again), 0);
 }
 
 }  // namespace

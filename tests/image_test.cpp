@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "common/files.h"
 #include "host/host_view.h"
 
 namespace {

@@ -12,7 +12,7 @@ TEST(NoOrcaTest, OpenReportsTheMissingLibrary) {
   memset(errorText, 'x', sizeof(errorText));
   HostSession session = {errorText, 0x77, sizeof(errorText), 5, 0x99, 0};
 
-  EXPECT_EQ(CallExport<uint32_t>(bridge, "ORCA_SessionOpen", &session), 0u);
+  EXPECT_EQ(CallOrFail<uint32_t>(bridge, "ORCA_SessionOpen", &session), 0u);
   EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
   EXPECT_EQ(session.libraryModule, 0u);
   EXPECT_EQ(session.sessionHandle, 0x77u) << "the session field is not touched";
@@ -25,7 +25,7 @@ TEST(NoOrcaTest, GetErrorReportsTheMissingLibraryInsteadOfFaulting) {
   ASSERT_NE(bridge, nullptr);
   char errorText[64] = "";
   HostSession session = {errorText, 0, sizeof(errorText), 3, 0, 0};
-  EXPECT_EQ(CallExport(bridge, "ORCA_SessionGetError", &session), BRIDGE_FAILED_CODE);
+  EXPECT_EQ(CallOrFail(bridge, "ORCA_SessionGetError", &session), BRIDGE_FAILED_CODE);
   EXPECT_EQ(session.lastResult, 3) << "lastResult is left as it was";
   EXPECT_STREQ(errorText, "The ORCA library pborc70.dll cannot be loaded.");
 }

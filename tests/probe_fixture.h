@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "common/files.h"
 
 inline std::string ProgramFolder() {
   char path[MAX_PATH];
@@ -146,10 +146,10 @@ class ProbeTest : public ::testing::Test {
   std::string Path(const char* name) const { return folder + "\\" + name; }
   ProbeRun Probe(const std::vector<std::string>& args) const { return RunProbe(folder, args); }
 
-  std::string ReadBack(const char* name) const { return ReadFileBytes(Path(name)); }
+  std::string ReadBack(const char* name) const { return WholeFile(Path(name)); }
 
   void Write(const char* name, const std::string& content) const {
-    ASSERT_TRUE(WriteFileBytes(Path(name), content)) << Path(name);
+    ASSERT_TRUE(WriteWholeFile(Path(name), content)) << Path(name);
   }
 };
 

@@ -33,7 +33,7 @@ std::map<std::string, std::string> Files(const std::string& folder) {
   if (search == INVALID_HANDLE_VALUE) return files;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      files[found.cFileName] = ReadFileBytes(folder + "\\" + found.cFileName);
+      files[found.cFileName] = WholeFile(folder + "\\" + found.cFileName);
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return files;

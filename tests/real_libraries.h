@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "files.h"
+#include "common/files.h"
 
 // The test data folder as this process names it: wine reaches the Linux
 // root as drive Z:.

@@ -71,7 +71,7 @@ class RealLibraryTest : public ::testing::Test {
 
   template <typename R = int32_t, typename... A>
   R Bridge(const char* name, A... args) {
-    return CallExport<R>(bridge, name, &session, args...);
+    return CallOrFail<R>(bridge, name, &session, args...);
   }
 
   std::string Fetch(int32_t n) {
@@ -318,7 +318,7 @@ std::string MadeLibrary() {
 
 TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas) {
   std::vector<std::pair<std::string, std::string>> reals = {{"made.pbl", MadeLibrary()}};
-  if (HaveTestData()) reals.push_back({"pb7_pfcapp.pbl", ReadFileBytes(TestData("pb7_pfcapp.pbl"))});
+  if (HaveTestData()) reals.push_back({"pb7_pfcapp.pbl", WholeFile(TestData("pb7_pfcapp.pbl"))});
   // One sample library beside the real ones, all in the library list; the
   // made library holds the current application.
   std::string sample = Scratch("sample.pbl");
@@ -326,7 +326,7 @@ TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas)
   std::vector<std::string> paths = {sample};
   for (const auto& real : reals) {
     paths.push_back(Scratch(real.first.c_str()));
-    ASSERT_TRUE(WriteFileBytes(paths.back(), real.second));
+    ASSERT_TRUE(WriteWholeFile(paths.back(), real.second));
   }
   std::vector<const char*> list;
   for (const std::string& path : paths) list.push_back(path.c_str());
@@ -340,7 +340,7 @@ TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas)
   for (const auto& real : reals) {
     SCOPED_TRACE(real.first);
     std::string path = Scratch(real.first.c_str());
-    std::string sampleBytes = ReadFileBytes(sample);
+    std::string sampleBytes = WholeFile(sample);
     // The first object of the library, to delete, move and check out.
     std::string first = Lines(Directory(path))[0];
     std::string type = first.substr(0, first.find('\t'));
@@ -383,19 +383,19 @@ TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas)
       EXPECT_EQ(c.call(), ORCA_INVALID_PARAMETERS);
       EXPECT_EQ(session.lastResult, ORCA_INVALID_PARAMETERS);
       EXPECT_EQ(OrcaError(), path + " is a PowerBuilder library: the stand-in reads it but never writes it.");
-      EXPECT_TRUE(ReadFileBytes(path) == real.second) << "the real library changed";
-      EXPECT_TRUE(ReadFileBytes(sample) == sampleBytes) << "the sample library changed";
+      EXPECT_TRUE(WholeFile(path) == real.second) << "the real library changed";
+      EXPECT_TRUE(WholeFile(sample) == sampleBytes) << "the sample library changed";
       EXPECT_FALSE(Exists(path + ".tmp"));
     }
     // Creating a library over it is refused as over any file that exists.
     EXPECT_EQ(Bridge("ORCA_LibraryCreate", p, "new"), ORCA_OBJECT_EXISTS);
     EXPECT_EQ(OrcaError(), path + " exists already.");
-    EXPECT_TRUE(ReadFileBytes(path) == real.second) << "the real library changed";
+    EXPECT_TRUE(WholeFile(path) == real.second) << "the real library changed";
     // Reading out of it is no write: a copy into the sample library holds the source as exported.
     ASSERT_EQ(Bridge("ORCA_LibraryEntryCopy", p, s, e, t), 0) << OrcaError();
     EXPECT_EQ(Export(sample, e, t), Export(path, e, t));
     EXPECT_FALSE(Export(sample, e, t).empty());
-    EXPECT_TRUE(ReadFileBytes(path) == real.second);
+    EXPECT_TRUE(WholeFile(path) == real.second);
   }
 }
 
@@ -407,10 +407,10 @@ TEST_F(RealLibraryTest, AnUnreadableLibraryOrEntryIsRefusedWithTheReason) {
   MadeEntry plain = {Wide("w_plain.srw"), Wide("forward\r\nglobal type w_plain from window\r\n"), 0, 1000000000};
   MadeEntry compiled = {Wide("w_bin.win"), std::string(16, '\x01'), 0, 1000000000};
   std::string path = Scratch("unicode.pbl");
-  ASSERT_TRUE(WriteFileBytes(path, MakeLibrary({window, plain, compiled}, true)));
+  ASSERT_TRUE(WriteWholeFile(path, MakeLibrary({window, plain, compiled}, true)));
   // A library cut short inside its root node: the reader says why, in the list as everywhere.
   std::string cut = Scratch("cut.pbl");
-  ASSERT_TRUE(WriteFileBytes(cut, MadeLibrary().substr(0, 1536)));
+  ASSERT_TRUE(WriteWholeFile(cut, MadeLibrary().substr(0, 1536)));
   const char* broken[] = {cut.c_str()};
   EXPECT_EQ(Bridge("ORCA_SessionSetLibraryList", broken, 1), ORCA_LIBRARY_IO_ERROR);
   EXPECT_EQ(OrcaError().find("Library " + cut + " cannot be read: "), 0u) << OrcaError();
@@ -420,7 +420,7 @@ TEST_F(RealLibraryTest, AnUnreadableLibraryOrEntryIsRefusedWithTheReason) {
 
   // The queries need a library list and an application: the made library's.
   std::string made = Scratch("made.pbl");
-  ASSERT_TRUE(WriteFileBytes(made, MadeLibrary()));
+  ASSERT_TRUE(WriteWholeFile(made, MadeLibrary()));
   const char* list[] = {made.c_str(), path.c_str()};
   ASSERT_EQ(Bridge("ORCA_SessionSetLibraryList", list, 2), 0) << OrcaError();
   ASSERT_EQ(Bridge("ORCA_SessionSetCurrentAppl", made.c_str(), "app"), 0) << OrcaError();

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "common/files.h"
 #include "host.h"
 #include "standin/compiler.h"
 #include "standin/control.h"
@@ -146,7 +146,7 @@ TEST(SampleStoreTest, TheEntriesRefuseAMissingOrMalformedLibraryAsABadLibraryNam
   char folder[MAX_PATH];
   ASSERT_GT(GetTempPathA(sizeof(folder), folder), 0u);
   std::string bad = std::string(folder) + "sample_store_test_bad.pbl";
-  ASSERT_TRUE(WriteFileBytes(bad, "ORCA stand-in library 1\nentry Window 1 w\n|line\nbroken\n"));
+  ASSERT_TRUE(WriteWholeFile(bad, "ORCA stand-in library 1\nentry Window 1 w\n|line\nbroken\n"));
   std::string missing = std::string(folder) + "sample_store_test_missing.pbl";
   DeleteFileA(missing.c_str());
 
@@ -254,10 +254,10 @@ class SampleSessionTest : public ::testing::Test {
   std::string Path(const char* name) const { return folder + "\\" + name; }
 
   static void Write(const std::string& path, const std::string& content) {
-    ASSERT_TRUE(WriteFileBytes(path, content)) << path;
+    ASSERT_TRUE(WriteWholeFile(path, content)) << path;
   }
 
-  static std::string Read(const std::string& path) { return ReadFileBytes(path); }
+  static std::string Read(const std::string& path) { return WholeFile(path); }
 
   // A fresh session, with nothing set.
   void Reopen() {
@@ -686,8 +686,7 @@ TEST_F(SampleSessionTest, AnExecutableUsesThePbdsItsFlagsNameAndBuildsTheOtherLi
 // A list import of N entries costs file work in proportion to N: each library
 // is read and written once, not once per entry.
 TEST_F(SampleSessionTest, AListImportReadsAndWritesEachLibraryOnce) {
-  StandinFileBytesFn fileBytes = reinterpret_cast<StandinFileBytesFn>(
-      reinterpret_cast<void*>(GetProcAddress(standin.module, "Standin_FileBytes")));
+  StandinFileBytesFn fileBytes = ExportOf<StandinFileBytesFn>(standin.module, "Standin_FileBytes");
   ASSERT_NE(fileBytes, nullptr);
   auto importBytes = [&](int count) {
     Write(work, "ORCA stand-in library 1\n");

@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "common/exports.h"
 #include "host/host_view.h"
 #include "id_chars.h"
 
@@ -263,7 +264,7 @@ class ScanTest : public ::testing::Test {
     if (module != nullptr) FreeLibrary(module);
   }
 
-  FARPROC Export(const std::string& name) const { return GetProcAddress(module, name.c_str()); }
+  FARPROC Export(const std::string& name) const { return ExportOf<FARPROC>(module, name.c_str()); }
 
   // Each function by its plain name, which on the 32-bit DLL must name the
   // same function as the decorated one.

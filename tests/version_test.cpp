@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+
 #ifndef PROJECT_SOURCE_DIR
 #error "PROJECT_SOURCE_DIR must name the source tree"
 #endif
@@ -23,15 +25,12 @@ struct ProjectVersion {
 ProjectVersion ReadProjectVersion() {
   ProjectVersion version;
   std::string path = std::string("Z:") + PROJECT_SOURCE_DIR + "/VERSION";
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) {
+  std::string content;
+  if (!ReadWholeFile(path, &content)) {
     ADD_FAILURE() << "cannot read " << path;
     return version;
   }
-  char line[64] = "";
-  if (!fgets(line, sizeof(line), file)) line[0] = '\0';
-  fclose(file);
-  version.text = line;
+  version.text = content.substr(0, content.find('\n'));
   while (!version.text.empty() && isspace(static_cast<unsigned char>(version.text.back()))) version.text.pop_back();
   EXPECT_EQ(sscanf(version.text.c_str(), "%u.%u.%u", &version.major, &version.minor, &version.patch), 3)
       << "VERSION holds " << version.text;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+#include "common/names.h"
 #include "pbl.h"
 
 namespace {
@@ -87,38 +89,18 @@ int List(const std::string& path) {
   return status;
 }
 
-bool WriteFile(const std::string& path, const std::string& content) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
-  return fclose(file) == 0 && written;
-}
-
 // Writes under a temporary name first, so a failure never leaves a partial
 // file under the final name.
 bool WriteInPlace(const std::string& target, const std::string& content, std::string* problem) {
   std::string temporary = target + ".partial";
-  if (!WriteFile(temporary, content)) {
-    *problem = "cannot write " + temporary + ": " + strerror(errno);
-    remove(temporary.c_str());
-    return false;
+  FileProblem why;
+  if (WriteThroughTemporary(target, temporary, content, &why)) return true;
+  if (why.step == FILE_STEP_RENAME) {
+    *problem = "cannot rename " + temporary + " to " + target + ": " + strerror(why.error);
+  } else {
+    *problem = "cannot write " + temporary + ": " + strerror(why.error);
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    *problem = "cannot rename " + temporary + " to " + target + ": " + strerror(errno);
-    remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
+  return false;
 }
 
 int Export(const std::string& path, const std::string& folder) {
@@ -146,7 +128,7 @@ int Export(const std::string& path, const std::string& folder) {
     bool ok = PblPlainFileName(object.name, &why);
     if (!ok) problem = "refused: " + why + "; it is not exported";
     for (size_t i = 0; ok && i < written.size(); ++i) {
-      if (SameIgnoringCase(written[i], file)) {
+      if (SameName(written[i], file)) {
         problem = "refused: the file " + written[i] + " was written for another entry of this run";
         ok = false;
       }
@@ -228,18 +210,11 @@ bool PrintEntry(const PblLibrary& library, const PblEntry& entry, std::string* p
 
 // The whole content of a file; false with why when it cannot be read.
 bool ReadFile(const std::string& path, std::string* bytes, std::string* why) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) {
-    *why = std::string("cannot open the file: ") + strerror(errno);
-    return false;
-  }
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->append(chunk, n);
-  bool read = !ferror(file);
-  if (!read) *why = std::string("cannot read the file: ") + strerror(errno);
-  fclose(file);
-  return read;
+  FileProblem problem;
+  if (ReadWholeFile(path, bytes, &problem)) return true;
+  *why = std::string(problem.step == FILE_STEP_OPEN ? "cannot open the file: " : "cannot read the file: ") +
+         strerror(problem.error);
+  return false;
 }
 
 // A text for source control: the library, or the one entry or object named

@@ -1,6 +1,7 @@
 // Entry types by name and extension, and which names make safe file names.
 #include <string.h>
 
+#include "common/names.h"
 #include "internal.h"
 
 namespace {
@@ -26,16 +27,6 @@ struct BinaryRow {
 };
 const BinaryRow kBinaries[] = {{"pra", 0}, {"bin", 7}};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  size_t n = strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 const char* PblTypeName(int32_t type) { return type >= 0 && type < kTypeCount ? kTypes[type].name : nullptr; }
@@ -53,14 +44,14 @@ const char* PblSourceExtension(int32_t type) {
 void PblClassifyExtension(const std::string& extension, int32_t* type, PblForm* form) {
   for (int32_t code = 0; code < kTypeCount; ++code) {
     const TypeRow& row = kTypes[code];
-    if (SameIgnoringCase(extension, row.source) || (row.compiled && SameIgnoringCase(extension, row.compiled))) {
+    if (SameName(extension, row.source) || (row.compiled && SameName(extension, row.compiled))) {
       *type = code;
-      *form = SameIgnoringCase(extension, row.source) ? PBL_SOURCE : PBL_COMPILED;
+      *form = SameName(extension, row.source) ? PBL_SOURCE : PBL_COMPILED;
       return;
     }
   }
   for (const BinaryRow& row : kBinaries) {
-    if (SameIgnoringCase(extension, row.extension)) {
+    if (SameName(extension, row.extension)) {
       *type = row.type;
       *form = PBL_BINARY;
       return;
@@ -108,11 +99,11 @@ bool PblPlainFileName(const std::string& name, std::string* why) {
   while (!base.empty() && base[base.size() - 1] == ' ') base.erase(base.size() - 1);
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   bool device = false;
-  for (const char* known : kDevices) device = device || SameIgnoringCase(base, known);
+  for (const char* known : kDevices) device = device || SameName(base, known);
   // COM0-9 and LPT0-9, and with the superscript digits 1, 2 and 3 of code page 1252.
   unsigned char digit = base.size() == 4 ? static_cast<unsigned char>(base[3]) : 0;
   if (((digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3) &&
-      (SameIgnoringCase(base.substr(0, 3), "COM") || SameIgnoringCase(base.substr(0, 3), "LPT")))
+      (SameName(base.substr(0, 3), "COM") || SameName(base.substr(0, 3), "LPT")))
     device = true;
   if (device) {
     *why = "the name is the device name " + base;

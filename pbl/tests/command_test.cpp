@@ -37,8 +37,8 @@ struct Folder {
 Ran Shell(const Folder& folder, const std::string& line) {
   std::string command = "cd '" + folder.path + "' && " + line + " >out.txt 2>err.txt";
   int status = system(command.c_str());
-  Ran run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(folder / "out.txt"),
-             ReadWhole(folder / "err.txt")};
+  Ran run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WholeFile(folder / "out.txt"),
+             WholeFile(folder / "err.txt")};
   remove((folder / "out.txt").c_str());
   remove((folder / "err.txt").c_str());
   return run;
@@ -48,12 +48,7 @@ Ran Tool(const Folder& folder, const std::string& arguments) {
   return Shell(folder, std::string("'") + TARNWICK_PBL + "' " + arguments);
 }
 
-void Write(const std::string& path, const std::string& content) {
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_TRUE(file);
-  fwrite(content.data(), 1, content.size(), file);
-  fclose(file);
-}
+void Write(const std::string& path, const std::string& content) { ASSERT_TRUE(WriteWholeFile(path, content)) << path; }
 
 std::vector<std::string> FilesIn(const std::string& path) {
   std::vector<std::string> names;
@@ -136,17 +131,17 @@ TEST(Command, ExportWritesPainterFiles) {
     ASSERT_TRUE(PblReadSource(library, entry, &source, &error)) << error;
     std::string expected = "$PBExportHeader$" + entry.name + "\r\n" +
                            (entry.comment.empty() ? "" : "$PBExportComments$" + entry.comment + "\r\n") + source;
-    EXPECT_EQ(expected, ReadWhole(folder / ("src/" + entry.name))) << entry.name;
+    EXPECT_EQ(expected, WholeFile(folder / ("src/" + entry.name))) << entry.name;
   }
   PblClose(&library);
-  EXPECT_TRUE(StartsWith(ReadWhole(folder / "src/exc_no_rows.sru"), "$PBExportHeader$exc_no_rows.sru\r\nforward\r\n"));
+  EXPECT_TRUE(StartsWith(WholeFile(folder / "src/exc_no_rows.sru"), "$PBExportHeader$exc_no_rows.sru\r\nforward\r\n"));
 
   // A Unicode library's sources are written in code page 1252; a pbd-like
   // object without source is skipped, not failed.
   run = Tool(folder, "export " + Library("pb10_tutor.pbl") + " src10");
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_NE(std::string::npos, run.out.find("\nexported 4, skipped 0, failed 0\n")) << run.out;
-  std::string text = ReadWhole(folder / "src10/u_dwstandard.sru");
+  std::string text = WholeFile(folder / "src10/u_dwstandard.sru");
   EXPECT_TRUE(StartsWith(text, "$PBExportHeader$u_dwstandard.sru\r\n$PBExportComments$User-defined standard DataWindow "
                                "control with built-in error processing\r\nforward\r\nglobal type u_d"))
       << text.substr(0, 200);

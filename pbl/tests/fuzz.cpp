@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& file : files) {
     samples.push_back(Sample());
-    if (!Load(file, ReadWhole(file), &samples.back())) return 1;
+    if (!Load(file, WholeFile(file), &samples.back())) return 1;
   }
 
   Random random = {seed * 0x9E3779B97F4A7C15ull + 1};

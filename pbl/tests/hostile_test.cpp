@@ -213,7 +213,7 @@ TEST(Hostile, UnicodeRecordChecksCountInBytes) {
 
 TEST(Hostile, TruncatedRealLibraryKeepsItsDirectory) {
   REQUIRE_TESTDATA();
-  std::string whole = ReadWhole(TestData("pb7_pfcwnsrv.pbl"));
+  std::string whole = WholeFile(TestData("pb7_pfcwnsrv.pbl"));
   ASSERT_EQ(709632u, whole.size());
   const size_t kCuts[] = {400000, 400384, 5000};
   for (size_t cut : kCuts) {

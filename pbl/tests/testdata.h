@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "common/files.h"  // WholeFile, for the tests' files
+
 // The path of a file of the test-data folder.
 std::string TestData(const char* file);
 
 // Whether the folder is there; tests that need it skip otherwise.
 bool HaveTestData();
-
-// The whole content of a file; empty if it cannot be read.
-std::string ReadWhole(const std::string& path);
 
 #define REQUIRE_TESTDATA() \
   if (!HaveTestData()) GTEST_SKIP() << "no test libraries at " PBL_TESTDATA " (a clone without ../shared)"

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "collect.h"
+#include "common/names.h"
 #include "fuzz.h"
 
 Allocations g_allocations;
@@ -51,7 +52,7 @@ bool PatchImport(HMODULE module, const char* dll, const char* function, void* re
   if (!directory.VirtualAddress) return false;
   const IMAGE_IMPORT_DESCRIPTOR* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
   for (; import->Name; ++import) {
-    if (_stricmp(reinterpret_cast<const char*>(base + import->Name), dll) != 0) continue;
+    if (!SameName(reinterpret_cast<const char*>(base + import->Name), dll)) continue;
     const IMAGE_THUNK_DATA* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
         base + (import->OriginalFirstThunk ? import->OriginalFirstThunk : import->FirstThunk));
     IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);

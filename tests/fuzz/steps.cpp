@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "collect.h"
+#include "common/exports.h"
 #include "fuzz.h"
 
 Figures g_figures;
@@ -42,7 +43,7 @@ T* At(uint32_t address) {
 // ---- calling the DLLs ----------------------------------------------------------------
 
 void* Export(HMODULE module, const char* name) {
-  void* fn = reinterpret_cast<void*>(GetProcAddress(module, name));
+  void* fn = ExportOf<void*>(module, name);
   if (!fn) Fail("%s is not exported", name);
   return fn;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exports.h"
 #include "host/host_view.h"
 #include "standin/control.h"
 
@@ -68,12 +69,6 @@ struct Crt {
   MemcpyFn memcpy_ = nullptr;
 };
 extern Crt g_crt;
-
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  if (!module) return nullptr;
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 // ---- figures ----------------------------------------------------------------
 

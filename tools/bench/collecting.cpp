@@ -435,8 +435,7 @@ void RunFixed(const Kind& kind, HostSession& session, CallCost& fixed) {
   const uint32_t inner = 2000;
   Delivery d;
   d.session = &session;
-  StandinEntry6 entry = reinterpret_cast<StandinEntry6>(
-      reinterpret_cast<void*>(GetProcAddress(g_modules.orca, MAKEINTRESOURCEA(kind.ordinal))));
+  StandinEntry6 entry = ExportOf<StandinEntry6>(g_modules.orca, MAKEINTRESOURCEA(kind.ordinal));
   static char destination[1024];
   memset(destination, ' ', sizeof(destination) - 1);
   std::vector<double> empty, alone, handOver;
@@ -498,13 +497,13 @@ void NameCollecting(Results& results) {
 
 void RunCollecting(Results& results, bool quick) {
 
-  g_libraryDirectory = Export<DirectoryOp>(g_modules.bridge, "ORCA_LibraryDirectory");
-  g_regenerate = Export<RegenerateOp>(g_modules.bridge, "ORCA_CompileEntryRegenerate");
-  g_returnTheData = Export<ReturnOp>(g_modules.bridge, "ORCA_ReturnTheData");
-  g_reset = Export<StandinResetFn>(g_modules.orca, "Standin_Reset");
-  g_setHook = Export<StandinSetHookFn>(g_modules.orca, "Standin_SetHook");
+  g_libraryDirectory = ExportOf<DirectoryOp>(g_modules.bridge, "ORCA_LibraryDirectory");
+  g_regenerate = ExportOf<RegenerateOp>(g_modules.bridge, "ORCA_CompileEntryRegenerate");
+  g_returnTheData = ExportOf<ReturnOp>(g_modules.bridge, "ORCA_ReturnTheData");
+  g_reset = ExportOf<StandinResetFn>(g_modules.orca, "Standin_Reset");
+  g_setHook = ExportOf<StandinSetHookFn>(g_modules.orca, "Standin_SetHook");
   typedef uint32_t(__stdcall * OpenOp)(HostSession*);
-  OpenOp open = Export<OpenOp>(g_modules.bridge, "ORCA_SessionOpen");
+  OpenOp open = ExportOf<OpenOp>(g_modules.bridge, "ORCA_SessionOpen");
   if (!g_returnTheData || !open || !g_reset || !g_setHook) {
     results.directory.missing = results.compile.missing = "tarnwick.dll or the stand-in lacks the session exports";
     return;
@@ -521,13 +520,13 @@ void RunCollecting(Results& results, bool quick) {
     return;
   }
 
-  if (g_libraryDirectory && Export<void*>(g_modules.bridge, "LibraryDirectory")) {
+  if (g_libraryDirectory && ExportOf<void*>(g_modules.bridge, "LibraryDirectory")) {
     results.directory.available = true;
     RunCollector(results.directory, kDirectoryKind, session, quick);
   } else {
     results.directory.missing = "tarnwick.dll does not export ORCA_LibraryDirectory / LibraryDirectory yet";
   }
-  if (g_regenerate && Export<void*>(g_modules.bridge, "CompileEntryErrors")) {
+  if (g_regenerate && ExportOf<void*>(g_modules.bridge, "CompileEntryErrors")) {
     results.compile.available = true;
     RunCollector(results.compile, kCompileKind, session, quick);
   } else {

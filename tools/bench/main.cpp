@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tarnwick.dll, pborc70.dll (the stand-in) or msvcrt.dll did not load\n");
     return 1;
   }
-  g_crt.sprintf_ = Export<SprintfFn>(g_modules.crt, "sprintf");
-  g_crt.localtime_ = Export<LocaltimeFn>(g_modules.crt, "localtime");
-  g_crt.strlen_ = Export<StrlenFn>(g_modules.crt, "strlen");
-  g_crt.memchr_ = Export<MemchrFn>(g_modules.crt, "memchr");
-  g_crt.memcpy_ = Export<MemcpyFn>(g_modules.crt, "memcpy");
+  g_crt.sprintf_ = ExportOf<SprintfFn>(g_modules.crt, "sprintf");
+  g_crt.localtime_ = ExportOf<LocaltimeFn>(g_modules.crt, "localtime");
+  g_crt.strlen_ = ExportOf<StrlenFn>(g_modules.crt, "strlen");
+  g_crt.memchr_ = ExportOf<MemchrFn>(g_modules.crt, "memchr");
+  g_crt.memcpy_ = ExportOf<MemcpyFn>(g_modules.crt, "memcpy");
   if (!g_crt.sprintf_ || !g_crt.localtime_ || !g_crt.strlen_ || !g_crt.memchr_ || !g_crt.memcpy_) {
     fprintf(stderr, "msvcrt.dll lacks a function the comparisons use\n");
     return 1;

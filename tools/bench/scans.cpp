@@ -685,15 +685,15 @@ void RunWidth(Results& results, const std::basic_string<C>& text, const char* la
 }  // namespace
 
 void RunScans(Results& results, bool quick) {
-  g_narrow.lastPos = Export<Fenwold<char>::LastPosFn>(g_modules.fenwold, "of_LastPos");
-  g_narrow.getLineAt = Export<Fenwold<char>::GetLineAtFn>(g_modules.fenwold, "of_GetLineAt");
-  g_narrow.getIdentifier = Export<Fenwold<char>::GetIdentifierFn>(g_modules.fenwold, "of_GetIdentifier");
-  g_wide.lastPos = Export<Fenwold<wchar_t>::LastPosFn>(g_modules.fenwold, "of_LastPosW");
-  g_wide.getLineAt = Export<Fenwold<wchar_t>::GetLineAtFn>(g_modules.fenwold, "of_GetLineAtW");
-  g_wide.getIdentifier = Export<Fenwold<wchar_t>::GetIdentifierFn>(g_modules.fenwold, "of_GetIdentifierW");
-  g_strchr = Export<StrchrFn>(g_modules.crt, "strchr");
-  g_wcschr = Export<WcschrFn>(g_modules.crt, "wcschr");
-  g_wcslen = Export<WcslenFn>(g_modules.crt, "wcslen");
+  g_narrow.lastPos = ExportOf<Fenwold<char>::LastPosFn>(g_modules.fenwold, "of_LastPos");
+  g_narrow.getLineAt = ExportOf<Fenwold<char>::GetLineAtFn>(g_modules.fenwold, "of_GetLineAt");
+  g_narrow.getIdentifier = ExportOf<Fenwold<char>::GetIdentifierFn>(g_modules.fenwold, "of_GetIdentifier");
+  g_wide.lastPos = ExportOf<Fenwold<wchar_t>::LastPosFn>(g_modules.fenwold, "of_LastPosW");
+  g_wide.getLineAt = ExportOf<Fenwold<wchar_t>::GetLineAtFn>(g_modules.fenwold, "of_GetLineAtW");
+  g_wide.getIdentifier = ExportOf<Fenwold<wchar_t>::GetIdentifierFn>(g_modules.fenwold, "of_GetIdentifierW");
+  g_strchr = ExportOf<StrchrFn>(g_modules.crt, "strchr");
+  g_wcschr = ExportOf<WcschrFn>(g_modules.crt, "wcschr");
+  g_wcslen = ExportOf<WcslenFn>(g_modules.crt, "wcslen");
   if (!g_modules.fenwold) {
     results.scans.missing = "fenwold.dll is not built yet";
     return;

@@ -248,7 +248,7 @@ int Run(Demo* demo, const char* realLibrary) {
 
   Step(8, "Import and compile a source with an error (w_about.srw calls f_version, which no library holds)");
   std::string source;
-  if (!ReadFileBytes("w_about.srw", &source)) Surprise(demo, "w_about.srw cannot be read");
+  if (!ReadWholeFile("w_about.srw", &source)) Surprise(demo, "w_about.srw cannot be read");
   // The painter's header lines at the top of the file are not for ORCA's import.
   PblPainterParts parts;
   PblSplitPainterFile(source, &parts);
