@@ -7,14 +7,9 @@
 
 namespace {
 
-// Indexed by code.
-constexpr const char* kTypeNames[] = {
-    "Application", "DataWindow", "Function", "Menu",    "Query",       "Structure",
-    "UserObject",  "Window",     "Pipeline", "Project", "ProxyObject",
-};
-const uint32_t kTypeCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
-constexpr const char kUnknownTypeName[] = "Unknown";
-static_assert(LongestText(kTypeNames) == ENTRY_TYPE_NAME_MAX, "the longest type name");
+const uint32_t kTypeCount = ENTRY_TYPE_COUNT;
+constexpr const char kUnknownTypeName[] = UNKNOWN_TYPE_NAME;
+static_assert(LongestText(kEntryTypeNames) == ENTRY_TYPE_NAME_MAX, "the longest type name");
 static_assert(ConstantLength(kUnknownTypeName) <= ENTRY_TYPE_NAME_MAX, "the name of an unknown code");
 static_assert(ConstantLength("-2147483648") == DECIMAL_MAX, "the longest decimal number");
 
@@ -42,13 +37,13 @@ char* WriteEmpty(char* destination) {
 EntryType EntryTypeFromName(const char* name) {
   if (!name) return ENTRY_TYPE_UNKNOWN;
   for (uint32_t code = 0; code < kTypeCount; ++code) {
-    if (strcmp(name, kTypeNames[code]) == 0) return static_cast<EntryType>(code);
+    if (strcmp(name, kEntryTypeNames[code]) == 0) return static_cast<EntryType>(code);
   }
   return ENTRY_TYPE_UNKNOWN;
 }
 
 size_t EntryTypeName(EntryType code, char* destination) {
-  const char* name = static_cast<uint32_t>(code) < kTypeCount ? kTypeNames[code] : kUnknownTypeName;
+  const char* name = static_cast<uint32_t>(code) < kTypeCount ? kEntryTypeNames[code] : kUnknownTypeName;
   size_t length = strlen(name);
   memcpy(destination, name, length + 1);
   return length;

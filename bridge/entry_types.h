@@ -5,12 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "orca.h"
+#include "orca/orca.h"
 
-enum { ENTRY_TYPE_UNKNOWN = 99 };
-
-// The code of a type name, compared exactly ("Window" -> 7); 99 for any other
-// text, and for a null name, which counts as an empty text.
+// The code of a type name (orca/entry_types.h), compared exactly ("Window" ->
+// 7); ENTRY_TYPE_UNKNOWN (99) for any other text, and for a null name, which
+// counts as an empty text.
 EntryType EntryTypeFromName(const char* name);
 
 // Writes the code's name ("Unknown" outside 0..10) and its NUL at destination,

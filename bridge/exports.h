@@ -7,7 +7,7 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "orca.h"
+#include "orca/orca.h"
 
 struct BridgeSession;
 

@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "entry_types.h"
-#include "orca.h"
+#include "orca/orca.h"
 
 struct CollectBuffer;
 
@@ -31,9 +31,10 @@ static_assert(offsetof(BridgeSession, lastResult) == 12, "lastResult");
 static_assert(offsetof(BridgeSession, libraryModule) == 16, "libraryModule");
 static_assert(offsetof(BridgeSession, collection) == 20, "collection");
 
-// lastResult: 0 success, BRIDGE_FAILED the bridge's own failure (message in
-// errorText), anything else an ORCA entry's result, unchanged.
-enum { BRIDGE_OK = 0, BRIDGE_FAILED = 8 };
+// lastResult: 0 success, BRIDGE_FAILED (orca/results.h) the bridge's own
+// failure (message in errorText), anything else an ORCA entry's result,
+// unchanged.
+enum { BRIDGE_OK = 0 };
 
 // The bridge's own messages; the texts are in session.cpp, in this order.
 enum BridgeMessage {

@@ -1,20 +1,21 @@
 // tarnwick.dll and fenwold.dll as a PowerBuilder host sees them: the records
-// as PowerScript declares them (every field 32 bits wide), the records ORCA
-// hands to the bridge's callbacks as ORCA lays them out, the export names with
-// their stdcall argument bytes, the entry type names and ORCA's result codes.
-// The bridge keeps its own declarations; host_view_test proves that the two
-// agree field by field. Used by the tests, the probe, the demonstration, the
-// benchmark and the ORCA stand-in.
+// as PowerScript declares them (every field 32 bits wide) and the export names
+// with their stdcall argument bytes. The codes a host finds in lastResult and
+// the type names it passes are ORCA's (orca/results.h, orca/entry_types.h).
+// The DLLs keep their own declarations, each record's layout pinned beside it;
+// host_view_test holds the export tables to them. Used by the tests, the
+// probe, the demonstration, the benchmark and the ORCA stand-in.
 #ifndef HOST_HOST_VIEW_H
 #define HOST_HOST_VIEW_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../standin/results.h"
+#include "orca/entry_types.h"
+#include "orca/results.h"
 
-// The records are 32 bits wide, as tarnwick.dll and ORCA are: the 64-bit tree,
-// which builds fenwold.dll alone, sees the entry types and the export tables.
+// The records are 32 bits wide, as tarnwick.dll is: the 64-bit tree, which
+// builds fenwold.dll alone, sees the export tables.
 #ifndef _WIN64
 
 // ---- the host's records -----------------------------------------------------
@@ -51,102 +52,7 @@ static_assert(offsetof(HostEntryInformation, commentText) == 8, "commentText");
 static_assert(offsetof(HostEntryInformation, dateText) == 12, "dateText");
 static_assert(offsetof(HostEntryInformation, timeText) == 16, "timeText");
 
-// lastResult when the bridge itself failed and its message is in errorText.
-enum { HOST_BRIDGE_FAILED = 8 };
-
-// ---- ORCA's records, as ORCA hands them over ---------------------------------
-
-// One library entry, to the LibraryDirectory callback.
-struct HostDirectoryRecord {
-  char comment[256];
-  int32_t timeStamp;  // seconds since 1970-01-01 00:00 UTC
-  int32_t size;
-  const char* name;
-  int32_t type;
-};
-static_assert(sizeof(HostDirectoryRecord) == 272, "directory record");
-static_assert(offsetof(HostDirectoryRecord, timeStamp) == 256, "directory time stamp");
-static_assert(offsetof(HostDirectoryRecord, size) == 260, "directory size");
-static_assert(offsetof(HostDirectoryRecord, name) == 264, "directory name");
-static_assert(offsetof(HostDirectoryRecord, type) == 268, "directory type");
-
-// One checked-out entry, to the ListCheckOutEntries callback.
-struct HostCheckOutRecord {
-  const char* entryName;
-  const char* libraryName;
-  const char* userId;
-  char mode;  // 'd', 'r' or 's'
-};
-static_assert(sizeof(HostCheckOutRecord) == 16, "check-out record");
-static_assert(offsetof(HostCheckOutRecord, libraryName) == 4, "check-out library");
-static_assert(offsetof(HostCheckOutRecord, userId) == 8, "check-out user");
-static_assert(offsetof(HostCheckOutRecord, mode) == 12, "check-out mode");
-
-// ORCA's answer to LibraryEntryInformation.
-struct HostInformationRecord {
-  char comment[256];
-  int32_t timeStamp;
-  int32_t objectSize;
-  int32_t sourceSize;
-};
-static_assert(sizeof(HostInformationRecord) == 268, "information record");
-static_assert(offsetof(HostInformationRecord, timeStamp) == 256, "information time stamp");
-static_assert(offsetof(HostInformationRecord, objectSize) == 260, "information object size");
-static_assert(offsetof(HostInformationRecord, sourceSize) == 264, "information source size");
-
-// One compiler message.
-struct HostCompileError {
-  int32_t level;
-  const char* messageNumber;
-  const char* messageText;
-  int32_t column;
-  int32_t line;
-};
-static_assert(sizeof(HostCompileError) == 20, "compile-error record");
-static_assert(offsetof(HostCompileError, messageNumber) == 4, "message number");
-static_assert(offsetof(HostCompileError, messageText) == 8, "message text");
-static_assert(offsetof(HostCompileError, column) == 12, "column");
-static_assert(offsetof(HostCompileError, line) == 16, "line");
-
-// One linker message.
-struct HostLinkError {
-  const char* messageText;
-};
-static_assert(sizeof(HostLinkError) == 4, "link-error record");
-
-// One ancestor.
-struct HostHierarchy {
-  const char* ancestorName;
-};
-static_assert(sizeof(HostHierarchy) == 4, "hierarchy record");
-
-// One referenced object.
-struct HostReference {
-  const char* libraryName;
-  const char* entryName;
-  int32_t type;
-  int32_t kind;  // 0 simple, 1 open
-};
-static_assert(sizeof(HostReference) == 16, "reference record");
-static_assert(offsetof(HostReference, entryName) == 4, "entry name");
-static_assert(offsetof(HostReference, type) == 8, "entry type");
-static_assert(offsetof(HostReference, kind) == 12, "reference kind");
-
 #endif  // _WIN64
-
-// ---- the entry types ----------------------------------------------------------
-
-// The type names a host passes, indexed by ORCA's type code.
-inline constexpr const char* kHostEntryTypeNames[] = {
-    "Application", "DataWindow", "Function", "Menu",    "Query",       "Structure",
-    "UserObject",  "Window",     "Pipeline", "Project", "ProxyObject",
-};
-enum { HOST_ENTRY_TYPE_COUNT = sizeof(kHostEntryTypeNames) / sizeof(kHostEntryTypeNames[0]) };
-
-// The code the bridge passes for any other name, and the name it writes for
-// any other code.
-enum { HOST_ENTRY_TYPE_UNKNOWN = 99 };
-#define HOST_UNKNOWN_TYPE_NAME "Unknown"
 
 // ---- the exports --------------------------------------------------------------
 

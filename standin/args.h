@@ -10,7 +10,7 @@
 
 #include <string>
 
-typedef void(__stdcall* Callback)(const void* record, void* userData);
+#include "orca/orca.h"  // OrcaCallback
 
 inline const char* Text(uint32_t arg) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(arg)); }
 inline const char* OrEmpty(const char* text) { return text ? text : ""; }

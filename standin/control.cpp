@@ -4,7 +4,7 @@
 #include "control.h"
 
 #include "dispatch.h"
-#include "host/host_view.h"
+#include "orca/orca.h"
 
 #include <string.h>
 #include <windows.h>
@@ -13,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-typedef void(__stdcall* Callback)(const void* record, void* userData);
 
 struct Script {
   int32_t result = 0;
@@ -30,7 +28,7 @@ struct State {
   Script scripts[ORD_LAST + 1];
   std::vector<StandinCall> calls;
   bool hasInformation = false;
-  HostInformationRecord information;
+  InformationRecord information;
 };
 
 State& Standin() {
@@ -95,7 +93,7 @@ int32_t StandinDispatch(int ordinal, const uint32_t* args, int argCount) {
     memcpy(reinterpret_cast<void*>(args[4]), &s.information, sizeof(s.information));
   }
   if (shape.callback >= 0) {
-    Callback callback = reinterpret_cast<Callback>(args[shape.callback]);
+    OrcaCallback callback = reinterpret_cast<OrcaCallback>(args[shape.callback]);
     void* userData = reinterpret_cast<void*>(args[shape.callback + 1]);
     std::vector<const void*> records = script.records;  // a hook may script more
     for (const void* record : records) callback(record, userData);

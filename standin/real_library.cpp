@@ -9,9 +9,8 @@
 
 #include "args.h"
 #include "control.h"
-#include "host/host_view.h"
+#include "orca/orca.h"
 #include "pbl.h"
-#include "results.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ int FindObject(const std::vector<PblObject>& objects, const char* name, int32_t 
 // Opens path and finds the object; false, answered, when either fails.
 bool Locate(const char* path, const char* name, int32_t type, Opened* opened, int* index, int32_t* result,
             std::string* error) {
-  if (type < 0 || type >= HOST_ENTRY_TYPE_COUNT)
+  if (type < 0 || type >= ENTRY_TYPE_COUNT)
     return !Answer(ORCA_INVALID_PARAMETERS, "The entry type " + std::to_string(type) + " is not known.", result,
                    error);
   if (!Open(path, opened, result, error)) return false;
@@ -58,7 +57,7 @@ bool Locate(const char* path, const char* name, int32_t type, Opened* opened, in
   if (*index >= 0) return true;
   PblClose(&opened->file);
   return !Answer(ORCA_OBJECT_NOT_FOUND,
-                 std::string("Library ") + path + " has no " + kHostEntryTypeNames[type] + " named " + OrEmpty(name) +
+                 std::string("Library ") + path + " has no " + kEntryTypeNames[type] + " named " + OrEmpty(name) +
                      ".",
                  result, error);
 }
@@ -83,7 +82,7 @@ bool SourceOf(const PblLibrary& file, const PblObject& object, std::string* sour
   return true;
 }
 
-bool Directory(const char* path, char* comment, int32_t size, Callback callback, void* userData, int32_t* result,
+bool Directory(const char* path, char* comment, int32_t size, OrcaCallback callback, void* userData, int32_t* result,
                std::string* error) {
   Opened opened = Opened();
   if (!Open(path, &opened, result, error)) return true;
@@ -95,7 +94,7 @@ bool Directory(const char* path, char* comment, int32_t size, Callback callback,
   }
   if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), opened.file.comment);
   for (const PblObject& object : opened.objects) {
-    HostDirectoryRecord record = {};
+    DirectoryRecord record = {};
     CopyArea(record.comment, sizeof(record.comment), object.comment);
     record.timeStamp = PblClamped(object.timeStamp);
     record.size = PblClamped(object.size);
@@ -107,7 +106,7 @@ bool Directory(const char* path, char* comment, int32_t size, Callback callback,
   return Answer(ORCA_OK, std::string(), result, error);
 }
 
-bool Information(const char* path, const char* name, int32_t type, HostInformationRecord* information,
+bool Information(const char* path, const char* name, int32_t type, InformationRecord* information,
                  int32_t* result, std::string* error) {
   Opened opened = Opened();
   int index;
@@ -221,11 +220,11 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
   switch (ordinal) {
     case ORD_LIBRARY_DIRECTORY:
       return IsRealLibraryFile(Text(a[1])) &&
-             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<Callback>(a[4]),
+             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]),
                        Arg<void*>(a[5]), result, error);
     case ORD_LIBRARY_ENTRY_INFORMATION:
       return IsRealLibraryFile(Text(a[1])) && Information(Text(a[1]), Text(a[2]), Int(a[3]),
-                                                          Arg<HostInformationRecord*>(a[4]), result, error);
+                                                          Arg<InformationRecord*>(a[4]), result, error);
     case ORD_LIBRARY_ENTRY_EXPORT:
       return IsRealLibraryFile(Text(a[1])) && Export(Text(a[1]), Text(a[2]), Int(a[3]),
                                                      Arg<char*>(a[4]), Int(a[5]), result, error);

@@ -5,7 +5,7 @@
 // application and last error lives in the process. As with ORCA, compiling,
 // the object queries and the builds need the library list and the current
 // application, each of which a session sets once; the library management
-// entries need neither. Failures answer with ORCA 7's codes (results.h).
+// entries need neither. Failures answer with ORCA 7's codes (orca/results.h).
 #include "dispatch.h"
 
 #include <ctype.h>
@@ -25,10 +25,9 @@
 #include "common/files.h"
 #include "compiler.h"
 #include "control.h"
-#include "host/host_view.h"
+#include "orca/orca.h"
 #include "pbl.h"
 #include "real_library.h"
-#include "results.h"
 #include "scripttext/id_chars.h"
 #include "store.h"
 
@@ -68,7 +67,7 @@ int32_t Fail(int32_t code, const char* format, ...) {
 }
 
 int32_t CheckType(int32_t type) {
-  if (type >= 0 && type < HOST_ENTRY_TYPE_COUNT) return ORCA_OK;
+  if (type >= 0 && type < ENTRY_TYPE_COUNT) return ORCA_OK;
   return Fail(ORCA_INVALID_PARAMETERS, "The entry type %d is not known.", type);
 }
 
@@ -234,20 +233,20 @@ Findings Check(const Entry& entry, const NameSet& functions, const NameSet& ofIt
 // script) and the script's errors: an unknown ancestor first (named outside
 // every script), then one per undefined call. Lines and columns count in the
 // whole source.
-void ReportCompileErrors(const Entry& entry, const Findings& findings, Callback callback, void* userData) {
+void ReportCompileErrors(const Entry& entry, const Findings& findings, OrcaCallback callback, void* userData) {
   if (findings.Empty() || !callback) return;
   std::string object = "Object: " + entry.name;
-  HostCompileError context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
+  CompileErrorRecord context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
   callback(&context, userData);
   std::string script;
   bool first = true;
   if (!findings.ancestor.empty()) {
     script = entry.name;
     first = false;
-    HostCompileError scriptLine = {COMPILE_CONTEXT_LEVEL, nullptr, script.c_str(), 0, 0};
+    CompileErrorRecord scriptLine = {COMPILE_CONTEXT_LEVEL, nullptr, script.c_str(), 0, 0};
     callback(&scriptLine, userData);
     std::string text = "The ancestor " + findings.ancestor + " of " + entry.name + " is not defined.";
-    HostCompileError error = {COMPILE_ERROR_LEVEL, SAMPLE_UNKNOWN_ANCESTOR, text.c_str(), findings.ancestorColumn,
+    CompileErrorRecord error = {COMPILE_ERROR_LEVEL, SAMPLE_UNKNOWN_ANCESTOR, text.c_str(), findings.ancestorColumn,
                               findings.ancestorLine};
     callback(&error, userData);
   }
@@ -257,11 +256,11 @@ void ReportCompileErrors(const Entry& entry, const Findings& findings, Callback 
     if (first || name != script) {
       script = name;
       first = false;
-      HostCompileError scriptLine = {COMPILE_CONTEXT_LEVEL, nullptr, script.c_str(), 0, 0};
+      CompileErrorRecord scriptLine = {COMPILE_CONTEXT_LEVEL, nullptr, script.c_str(), 0, 0};
       callback(&scriptLine, userData);
     }
     std::string text = "Undefined function " + use.name + ".";
-    HostCompileError error = {COMPILE_ERROR_LEVEL, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
+    CompileErrorRecord error = {COMPILE_ERROR_LEVEL, SAMPLE_UNDEFINED_FUNCTION, text.c_str(), use.column, use.line};
     callback(&error, userData);
   }
 }
@@ -388,13 +387,13 @@ int32_t LibraryCommentModify(const char* path, const char* comment) {
   return Save(path, library);
 }
 
-int32_t LibraryDirectory(const char* path, char* comment, int32_t size, Callback callback, void* userData) {
+int32_t LibraryDirectory(const char* path, char* comment, int32_t size, OrcaCallback callback, void* userData) {
   Library library;
   int32_t result = Load(path, &library);
   if (result != ORCA_OK) return result;
   if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), library.comment);
   for (const Entry& entry : library.entries) {
-    HostDirectoryRecord record = {};
+    DirectoryRecord record = {};
     CopyArea(record.comment, sizeof(record.comment), entry.comment);
     record.timeStamp = entry.stamp;
     record.size = static_cast<int32_t>(entry.source.size());
@@ -405,14 +404,14 @@ int32_t LibraryDirectory(const char* path, char* comment, int32_t size, Callback
   return ORCA_OK;
 }
 
-int32_t ListCheckOutEntries(const char* path, Callback callback, void* userData) {
+int32_t ListCheckOutEntries(const char* path, OrcaCallback callback, void* userData) {
   Library library;
   int32_t result = Load(path, &library);
   if (result != ORCA_OK) return result;
   for (const Entry& entry : library.entries) {
     if (!entry.checkOutMode) continue;
     bool registered = entry.checkOutMode == 'r';  // registered, not checked out: no user, no other library
-    HostCheckOutRecord record = {entry.name.c_str(), registered ? nullptr : entry.checkOutLibrary.c_str(),
+    CheckOutRecord record = {entry.name.c_str(), registered ? nullptr : entry.checkOutLibrary.c_str(),
                                  registered ? nullptr : entry.checkOutUser.c_str(), entry.checkOutMode};
     if (callback) callback(&record, userData);
   }
@@ -465,7 +464,7 @@ int32_t LibraryEntryExport(const char* path, const char* name, int32_t type, cha
   return ORCA_OK;
 }
 
-int32_t LibraryEntryInformation(const char* path, const char* name, int32_t type, HostInformationRecord* information) {
+int32_t LibraryEntryInformation(const char* path, const char* name, int32_t type, InformationRecord* information) {
   Library library;
   int index;
   int32_t result = LoadEntry(path, name, type, &library, &index);
@@ -492,14 +491,14 @@ void AddFunctions(const Library& library, NameSet* names) {
 
 // A source that starts with the painter's header line is refused as ORCA
 // refuses a source it cannot compile, and nothing changes.
-int32_t RefuseHeader(const Import& import, Callback callback, void* userData) {
+int32_t RefuseHeader(const Import& import, OrcaCallback callback, void* userData) {
   if (callback) {
     std::string object = "Object: " + import.entry.name;
-    HostCompileError context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
+    CompileErrorRecord context = {COMPILE_CONTEXT_LEVEL, nullptr, object.c_str(), 0, 0};
     callback(&context, userData);
-    HostCompileError script = {COMPILE_CONTEXT_LEVEL, nullptr, import.entry.name.c_str(), 0, 0};
+    CompileErrorRecord script = {COMPILE_CONTEXT_LEVEL, nullptr, import.entry.name.c_str(), 0, 0};
     callback(&script, userData);
-    HostCompileError error = {COMPILE_ERROR_LEVEL, SAMPLE_HEADER_LINE,
+    CompileErrorRecord error = {COMPILE_ERROR_LEVEL, SAMPLE_HEADER_LINE,
                               "The library painter's header line is not PowerScript.", 1, 1};
     callback(&error, userData);
   }
@@ -512,7 +511,7 @@ int32_t RefuseHeader(const Import& import, Callback callback, void* userData) {
 // imported ones, and put into its library even with compile errors, which
 // the result then reports. A replaced entry keeps its check-out mark. However
 // many entries the imports hold, each library is read once and written once.
-int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, void* userData) {
+int32_t CompileAndStore(const std::vector<Import>& imports, OrcaCallback callback, void* userData) {
   std::vector<NamedLibrary> targets;  // the libraries imported into, in the order first named
   std::vector<size_t> into;           // imports[i] goes into targets[into[i]]
   for (const Import& import : imports) {
@@ -542,7 +541,7 @@ int32_t CompileAndStore(const std::vector<Import>& imports, Callback callback, v
   // ancestor must be compiled before its descendant, so in the list only
   // those before an entry count.
   NameSet known;
-  std::vector<NameSet> ofType(HOST_ENTRY_TYPE_COUNT);
+  std::vector<NameSet> ofType(ENTRY_TYPE_COUNT);
   for (const NamedLibrary& target : targets) {
     AddFunctions(target.library, &known);
     AddEntries(target.library, &ofType);
@@ -591,7 +590,7 @@ Import MakeImport(const char* library, const char* name, int32_t type, const cha
 }
 
 int32_t CompileEntryImport(const char* library, const char* name, int32_t type, const char* comment,
-                           const char* source, int32_t length, Callback callback, void* userData) {
+                           const char* source, int32_t length, OrcaCallback callback, void* userData) {
   if (length < 0 || (length > 0 && !source)) return Fail(ORCA_INVALID_PARAMETERS, "The source is not valid.");
   if (!name) return Fail(ORCA_INVALID_PARAMETERS, "An entry name is needed.");
   return CompileAndStore({MakeImport(library, name, type, comment, source, length)}, callback, userData);
@@ -599,7 +598,7 @@ int32_t CompileEntryImport(const char* library, const char* name, int32_t type, 
 
 int32_t CompileEntryImportList(const char* const* libraries, const char* const* names, const int32_t* types,
                                const char* const* comments, const char* const* sources, const int32_t* lengths,
-                               int32_t count, Callback callback, void* userData) {
+                               int32_t count, OrcaCallback callback, void* userData) {
   if (count < 0 || (count > 0 && (!libraries || !names || !types || !comments || !sources || !lengths)))
     return Fail(ORCA_INVALID_PARAMETERS, "The import list is not valid.");
   std::vector<Import> imports;
@@ -612,7 +611,7 @@ int32_t CompileEntryImportList(const char* const* libraries, const char* const* 
   return CompileAndStore(imports, callback, userData);
 }
 
-int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, Callback callback,
+int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, OrcaCallback callback,
                                void* userData) {
   int32_t result = CheckInList(path);
   Library library;
@@ -630,7 +629,7 @@ int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type,
 }
 
 // For windows, menus and user objects only, the kinds of object that inherit.
-int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, Callback callback, void* userData) {
+int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, OrcaCallback callback, void* userData) {
   int32_t result = CheckType(type);
   if (result == ORCA_OK && type != TYPE_WINDOW && type != TYPE_MENU && type != TYPE_USER_OBJECT) {
     return Fail(ORCA_INVALID_PARAMETERS, "A hierarchy is for windows, menus and user objects, not for a %s.",
@@ -645,7 +644,7 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, C
   std::string ancestor = AncestorOf(library.entries[index].source);
   if (ancestor.empty()) return Fail(ORCA_OBJECT_HAS_NO_ANCESTORS, "%s names no ancestor.", name);
   for (int depth = 0; !ancestor.empty() && depth < 32; ++depth) {
-    HostHierarchy record = {ancestor.c_str()};
+    HierarchyRecord record = {ancestor.c_str()};
     if (callback) callback(&record, userData);
     std::string next;
     for (const NamedLibrary& named : libraries) {
@@ -663,7 +662,7 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, C
 // The entries of the libraries whose names the source mentions outside
 // comments and strings, each once, in the order of their first mention; the
 // kind is Open (1) when the first mention is the argument of Open(...).
-int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, Callback callback, void* userData) {
+int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, OrcaCallback callback, void* userData) {
   int32_t result = CheckType(type);
   if (result == ORCA_OK) result = CheckInList(path);
   Library library;
@@ -680,7 +679,7 @@ int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, C
         if (SameName(named.library.entries[e].name, word.name.c_str())) found = static_cast<int>(e);
       if (found < 0) continue;
       const Entry& entry = named.library.entries[found];
-      HostReference record = {named.file.c_str(), entry.name.c_str(), entry.type, word.opened ? 1 : 0};
+      ReferenceRecord record = {named.file.c_str(), entry.name.c_str(), entry.type, word.opened ? 1 : 0};
       if (callback) callback(&record, userData);
       reported.push_back(word.name);
       break;
@@ -693,7 +692,7 @@ int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, C
 // One flag per library of the list: 1 uses the library's dynamic library,
 // built before by DynamicLibraryCreate; 0 builds the library into the
 // executable. A null icon or resource name is none.
-int32_t ExecutableCreate(const char* executable, const char* icon, const char* resource, Callback callback,
+int32_t ExecutableCreate(const char* executable, const char* icon, const char* resource, OrcaCallback callback,
                          void* userData, const int32_t* flags, int32_t count) {
   const Session& session = Current();
   if (session.applName.empty())
@@ -722,7 +721,7 @@ int32_t ExecutableCreate(const char* executable, const char* icon, const char* r
   }
   for (const std::string& problem : LinkProblems(libraries)) problems.push_back(problem);
   for (const std::string& problem : problems) {
-    HostLinkError record = {problem.c_str()};
+    LinkErrorRecord record = {problem.c_str()};
     if (callback) callback(&record, userData);
   }
   if (!problems.empty()) {
@@ -895,7 +894,7 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
     case ORD_LIBRARY_DELETE:
       return LibraryDelete(Text(a[1]));
     case ORD_LIBRARY_DIRECTORY:
-      return LibraryDirectory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]));
+      return LibraryDirectory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]));
     case ORD_LIBRARY_ENTRY_COPY:
     case ORD_LIBRARY_ENTRY_MOVE:
       return LibraryEntryCopy(Text(a[1]), Text(a[2]), Text(a[3]), Int(a[4]), ordinal == ORD_LIBRARY_ENTRY_MOVE);
@@ -904,23 +903,23 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
     case ORD_LIBRARY_ENTRY_EXPORT:
       return LibraryEntryExport(Text(a[1]), Text(a[2]), Int(a[3]), Arg<char*>(a[4]), Int(a[5]));
     case ORD_LIBRARY_ENTRY_INFORMATION:
-      return LibraryEntryInformation(Text(a[1]), Text(a[2]), Int(a[3]), Arg<HostInformationRecord*>(a[4]));
+      return LibraryEntryInformation(Text(a[1]), Text(a[2]), Int(a[3]), Arg<InformationRecord*>(a[4]));
     case ORD_COMPILE_ENTRY_IMPORT:
       return CompileEntryImport(Text(a[1]), Text(a[2]), Int(a[3]), Text(a[4]), Text(a[5]), Int(a[6]),
-                                Arg<Callback>(a[7]), Arg<void*>(a[8]));
+                                Arg<OrcaCallback>(a[7]), Arg<void*>(a[8]));
     case ORD_COMPILE_ENTRY_IMPORT_LIST:
       return CompileEntryImportList(Arg<const char* const*>(a[1]), Arg<const char* const*>(a[2]),
                                     Arg<const int32_t*>(a[3]), Arg<const char* const*>(a[4]),
                                     Arg<const char* const*>(a[5]), Arg<const int32_t*>(a[6]), Int(a[7]),
-                                    Arg<Callback>(a[8]), Arg<void*>(a[9]));
+                                    Arg<OrcaCallback>(a[8]), Arg<void*>(a[9]));
     case ORD_COMPILE_ENTRY_REGENERATE:
-      return CompileEntryRegenerate(Text(a[1]), Text(a[2]), Int(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]));
+      return CompileEntryRegenerate(Text(a[1]), Text(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]));
     case ORD_OBJECT_QUERY_HIERARCHY:
-      return ObjectQueryHierarchy(Text(a[1]), Text(a[2]), Int(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]));
+      return ObjectQueryHierarchy(Text(a[1]), Text(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]));
     case ORD_OBJECT_QUERY_REFERENCE:
-      return ObjectQueryReference(Text(a[1]), Text(a[2]), Int(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]));
+      return ObjectQueryReference(Text(a[1]), Text(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]));
     case ORD_EXECUTABLE_CREATE:
-      return ExecutableCreate(Text(a[1]), Text(a[2]), Text(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]),
+      return ExecutableCreate(Text(a[1]), Text(a[2]), Text(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]),
                               Arg<const int32_t*>(a[6]), Int(a[7]));
     case ORD_DYNAMIC_LIBRARY_CREATE:
       return DynamicLibraryCreate(Text(a[1]), Text(a[2]));
@@ -929,7 +928,7 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
     case ORD_CHECK_IN_ENTRY:
       return CheckInEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]), Int(a[6]));
     case ORD_LIST_CHECK_OUT_ENTRIES:
-      return ListCheckOutEntries(Text(a[1]), Arg<Callback>(a[2]), Arg<void*>(a[3]));
+      return ListCheckOutEntries(Text(a[1]), Arg<OrcaCallback>(a[2]), Arg<void*>(a[3]));
     default:
       return Fail(ORCA_INVALID_PARAMETERS, "Entry %d is not known.", ordinal);
   }

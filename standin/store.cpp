@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "host/host_view.h"
+#include "orca/orca.h"
 #include "pbl.h"
 
 namespace {
@@ -257,5 +257,5 @@ void RemoveReplaced(Library* library, const std::vector<Entry*>& entries) {
 }
 
 const char* TypeName(int32_t type) {
-  return type >= 0 && type < HOST_ENTRY_TYPE_COUNT ? kHostEntryTypeNames[type] : HOST_UNKNOWN_TYPE_NAME;
+  return type >= 0 && type < ENTRY_TYPE_COUNT ? kEntryTypeNames[type] : UNKNOWN_TYPE_NAME;
 }

@@ -34,7 +34,7 @@ enum { TYPE_APPLICATION = 0, TYPE_FUNCTION = 2, TYPE_MENU = 3, TYPE_USER_OBJECT 
 #define SAMPLE_LIBRARY_MAGIC "ORCA stand-in library 1"
 
 struct Entry {
-  int32_t type = 0;  // ORCA's type code, an index of kHostEntryTypeNames
+  int32_t type = 0;  // ORCA's type code, an index of kEntryTypeNames
   int32_t stamp = 0;
   std::string name;
   std::string comment;

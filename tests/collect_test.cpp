@@ -8,8 +8,8 @@
 
 namespace {
 
-HostDirectoryRecord Entry(const char* name, const char* comment = "c") {
-  HostDirectoryRecord r = {};
+DirectoryRecord Entry(const char* name, const char* comment = "c") {
+  DirectoryRecord r = {};
   strncpy(r.comment, comment, sizeof(r.comment) - 1);
   r.timeStamp = 0;  // 1/1/1970 0:0:0 in UTC
   r.size = 10;
@@ -46,7 +46,7 @@ TEST_F(CollectTest, NothingDeliveredLeavesNothingPendingAndKeepsOrcasResult) {
 
 TEST_F(CollectTest, OneRecordIsOneLineAndTheHandOverCopiesItOnce) {
   Open();
-  HostDirectoryRecord r = Entry("w_main");
+  DirectoryRecord r = Entry("w_main");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &r);
   std::string line = LineOf("w_main");
   ASSERT_EQ(List(), int32_t(line.size()));
@@ -65,7 +65,7 @@ TEST_F(CollectTest, OneRecordIsOneLineAndTheHandOverCopiesItOnce) {
 
 TEST_F(CollectTest, ATooShortDestinationKeepsTheTextPendingForARetry) {
   Open();
-  HostDirectoryRecord r = Entry("w_main");
+  DirectoryRecord r = Entry("w_main");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &r);
   int32_t n = List();
   uint32_t pending = session.collection;
@@ -73,7 +73,7 @@ TEST_F(CollectTest, ATooShortDestinationKeepsTheTextPendingForARetry) {
     memset(errorText, 'x', sizeof(errorText));
     std::string destination(room, ' ');
     EXPECT_EQ(Bridge("ORCA_ReturnTheData", &destination[0]), 0);
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
     EXPECT_EQ(0, memcmp(errorText, TOO_SHORT_TEXT, 52)) << "52 bytes with the NUL";
     EXPECT_EQ(errorText[52], 'x');
     EXPECT_EQ(destination, std::string(room, ' ')) << "the destination is not written";
@@ -85,7 +85,7 @@ TEST_F(CollectTest, ATooShortDestinationKeepsTheTextPendingForARetry) {
 
 TEST_F(CollectTest, LinesDeliveredBeforeAFailureAreHandedOver) {
   Open();
-  HostDirectoryRecord a = Entry("a"), b = Entry("b");
+  DirectoryRecord a = Entry("a"), b = Entry("b");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &a);
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &b);
   orca.SetResult(ORD_LIBRARY_DIRECTORY, -9);
@@ -99,7 +99,7 @@ TEST_F(CollectTest, ManyGrowthsKeepEveryLineInDeliveryOrder) {
   Open();
   std::vector<std::string> names;
   for (int i = 0; i < 3000; ++i) names.push_back("w_entry_" + std::to_string(i) + std::string(i % 50, 'x'));
-  std::vector<HostDirectoryRecord> records;
+  std::vector<DirectoryRecord> records;
   for (const std::string& name : names) records.push_back(Entry(name.c_str(), "comment"));
   std::string text;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -120,7 +120,7 @@ TEST_F(CollectTest, ManyGrowthsKeepEveryLineInDeliveryOrder) {
 
 TEST_F(CollectTest, ASecondListingReplacesAndReleasesAPendingOne) {
   Open();
-  HostDirectoryRecord r = Entry("w_main");
+  DirectoryRecord r = Entry("w_main");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &r);
   int32_t n = List();
   EXPECT_EQ(List(), n) << "only its own text";
@@ -137,7 +137,7 @@ TEST_F(CollectTest, FetchingWithNothingPendingIsAClearFailure) {
   Open();
   std::string destination(10, ' ');
   EXPECT_EQ(Bridge("ORCA_ReturnTheData", &destination[0]), 0);
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   EXPECT_EQ(ErrorText(), "No collected data is waiting to be returned.");
   EXPECT_EQ(destination, std::string(10, ' '));
   EXPECT_EQ(Bridge("ORCA_ReturnTheData", static_cast<char*>(nullptr)), 0) << "a null destination: no crash";
@@ -184,7 +184,7 @@ TEST_F(CollectTest, NoMemoryForANewBufferIsReportedAndOrcaIsNotCalled) {
   ASSERT_TRUE(exhausted) << "could not exhaust memory here";
   EXPECT_EQ(n, 0);
   EXPECT_EQ(collection, 0u);
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   EXPECT_EQ(ErrorText(), "Not enough memory to collect the data.");
   EXPECT_EQ(orca.CallCount(ORD_LIBRARY_DIRECTORY), 0);
 }
@@ -192,7 +192,7 @@ TEST_F(CollectTest, NoMemoryForANewBufferIsReportedAndOrcaIsNotCalled) {
 // During the listing: one line, then memory runs out before a line that needs
 // a larger block; that line and every later one are dropped.
 struct Starve {
-  HostDirectoryRecord first, large, last;
+  DirectoryRecord first, large, last;
   std::string largeName = std::string(20000, 'n');
   Exhaustion exhaustion;
 };
@@ -218,7 +218,7 @@ TEST_F(CollectTest, MemoryRunningOutMidwayKeepsWhatWasGatheredAndSaysSo) {
   orca.SetHook(ORD_LIBRARY_DIRECTORY, StarveDuringListing, &starve);
   std::string line = LineOf("w_first");
   EXPECT_EQ(List(), int32_t(line.size()));
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   EXPECT_EQ(ErrorText(), "Out of memory: the collected data is incomplete.");
   EXPECT_EQ(Fetch(line.size()), line);
 }

@@ -82,7 +82,7 @@ const CompileOperation kCompileOperations[] = {
 };
 
 TEST_F(CompileTest, CompilerMessagesBecomeOneLineOfFiveFieldsEach) {
-  HostCompileError records[] = {
+  CompileErrorRecord records[] = {
       {1, "C0001", "Illegal data type: integr", 5, 12},
       {-1, nullptr, "No number", 0, -3},
       {0, "C0015", nullptr, -7, INT_MAX},
@@ -98,7 +98,7 @@ TEST_F(CompileTest, CompilerMessagesBecomeOneLineOfFiveFieldsEach) {
   Open();
   for (const CompileOperation& op : kCompileOperations) {
     orca.Reset();
-    for (const HostCompileError& record : records) orca.AddRecord(op.ordinal, &record);
+    for (const CompileErrorRecord& record : records) orca.AddRecord(op.ordinal, &record);
     Watch(op.ordinal, 0);
     EXPECT_EQ(op.call(this), static_cast<int32_t>(expected.size())) << op.name;
     EXPECT_EQ(session.lastResult, 0) << op.name;
@@ -225,7 +225,7 @@ TEST_F(CompileTest, ImportListRefusesCountsItCannotServe) {
                      Poison<const int32_t*>(0x16), c.count),
               0)
         << c.count;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE) << c.count;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << c.count;
     EXPECT_STREQ(errorText, c.message) << c.count;
     EXPECT_LE(strlen(c.message), 51u);
     EXPECT_EQ(session.collection, 0u) << c.count << ": nothing pending";
@@ -233,7 +233,7 @@ TEST_F(CompileTest, ImportListRefusesCountsItCannotServe) {
   EXPECT_EQ(orca.CallCount(), 0);
 
   // The session goes on working afterwards.
-  HostCompileError record = {1, "C1", "x", 1, 1};
+  CompileErrorRecord record = {1, "C1", "x", 1, 1};
   orca.AddRecord(ORD_COMPILE_ENTRY_IMPORT_LIST, &record);
   EXPECT_EQ(Bridge("ORCA_CompileEntryImportList", kListNames, kListNames, kListTypes, kListNames, kListNames,
                    Poison<const int32_t*>(0x16), 1),
@@ -266,10 +266,10 @@ TEST_F(CompileTest, ExecutableCreateTakesTheCollectorBetweenTheFileNamesAndTheRe
 }
 
 TEST_F(CompileTest, LinkerMessagesBecomeOneLineEach) {
-  HostLinkError records[] = {{"Unresolved reference: f_start"}, {nullptr}, {""}, {"x"}};
+  LinkErrorRecord records[] = {{"Unresolved reference: f_start"}, {nullptr}, {""}, {"x"}};
   const std::string expected = "Unresolved reference: f_start\r\n\r\n\r\nx\r\n";
   Open();
-  for (const HostLinkError& record : records) orca.AddRecord(ORD_EXECUTABLE_CREATE, &record);
+  for (const LinkErrorRecord& record : records) orca.AddRecord(ORD_EXECUTABLE_CREATE, &record);
   orca.SetResult(ORD_EXECUTABLE_CREATE, -17);
   EXPECT_EQ(Bridge("ORCA_ExecutableCreate", "app.exe", "", "", Poison<const int32_t*>(0x20), 0, 0),
             static_cast<int32_t>(expected.size()));
@@ -278,7 +278,7 @@ TEST_F(CompileTest, LinkerMessagesBecomeOneLineEach) {
 }
 
 TEST_F(CompileTest, ResultsWithAndWithoutMessages) {
-  HostCompileError record = {3, "C0100", "Bad", 1, 2};
+  CompileErrorRecord record = {3, "C0100", "Bad", 1, 2};
   const std::string line = "3\tC0100\tBad\t1\t2\r\n";
   Open();
   for (const CompileOperation& op : kCompileOperations) {
@@ -300,7 +300,7 @@ TEST_F(CompileTest, ResultsWithAndWithoutMessages) {
 // Many long messages: the text grows block by block and stays whole.
 TEST_F(CompileTest, ManyMessagesCrossTheBlockGrowth) {
   std::string text(700, 'm');
-  HostCompileError record = {INT_MIN, "C9999", text.c_str(), INT_MIN, INT_MIN};
+  CompileErrorRecord record = {INT_MIN, "C9999", text.c_str(), INT_MIN, INT_MIN};
   const std::string line = "-2147483648\tC9999\t" + text + "\t-2147483648\t-2147483648\r\n";
   const int count = 60;  // about 45000 bytes
   Open();
@@ -313,7 +313,7 @@ TEST_F(CompileTest, ManyMessagesCrossTheBlockGrowth) {
 
 TEST_F(CompileTest, DynamicLibraryCreateIsAPlainCallThatLeavesPendingTextAlone) {
   Open();
-  HostLinkError message = {"pending"};
+  LinkErrorRecord message = {"pending"};
   orca.AddRecord(ORD_EXECUTABLE_CREATE, &message);
   ASSERT_EQ(Bridge("ORCA_ExecutableCreate", "app.exe", "", "", Poison<const int32_t*>(0x20), 0, 0), 9);
   uint32_t pending = session.collection;
@@ -368,7 +368,7 @@ TEST_F(CompileTest, GuardRefusesEveryOperationWithoutASession) {
     memset(errorText, 'x', sizeof(errorText));
     session.lastResult = 123;
     EXPECT_EQ(g.call(this, badName, badNames), 0) << g.name;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE) << g.name;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << g.name;
     EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << g.name;
     EXPECT_EQ(session.collection, 0u) << g.name << " allocates nothing";
   }

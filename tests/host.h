@@ -17,9 +17,8 @@
 #include "common/exports.h"
 #include "heap.h"
 #include "host/host_view.h"
+#include "orca/orca.h"
 #include "standin/control.h"
-
-enum { BRIDGE_FAILED_CODE = HOST_BRIDGE_FAILED };
 
 #define NO_SESSION_TEXT "A session has not yet been established."
 #define TOO_SHORT_TEXT "The buffer is too short to contain all of the data."

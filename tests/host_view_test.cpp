@@ -1,14 +1,17 @@
-// The host's view of the DLLs (host/host_view.h) against the DLLs' own
-// declarations: every record field at the same offset with the same size,
-// every export's argument bytes as the DLL declares the function, and the
-// entry type table as the bridge names the codes. A record changed on one
-// side alone fails to compile here; a table changed on one side alone fails
-// the tests.
+// The tables that tie the DLLs together, against the DLLs' own declarations:
+// every export of the host's view (host/host_view.h) takes the argument bytes
+// the DLL declares; every ORCA entry of orca/entries.h is declared by the
+// bridge with those bytes and bound at its ordinal by both .def files, the
+// bridge's and the stand-in's; the entry type table names the codes as the
+// bridge does. The records' layouts are pinned beside each record.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "common/files.h"
 #include "entry_types.h"
 #include "exports.h"
 #include "host/host_view.h"
@@ -16,68 +19,6 @@
 #include "session.h"
 
 namespace {
-
-// Host field and DLL field at the same offset, of the same size.
-#define SAME_FIELD(Host, hostField, Dll, dllField)                                                     \
-  static_assert(offsetof(Host, hostField) == offsetof(Dll, dllField), #Host "." #hostField " offset"); \
-  static_assert(sizeof(Host::hostField) == sizeof(Dll::dllField), #Host "." #hostField " size")
-#define SAME_SIZE(Host, Dll) static_assert(sizeof(Host) == sizeof(Dll), #Host " size")
-
-SAME_SIZE(HostSession, BridgeSession);
-SAME_FIELD(HostSession, errorText, BridgeSession, errorText);
-SAME_FIELD(HostSession, sessionHandle, BridgeSession, sessionHandle);
-SAME_FIELD(HostSession, errorTextSize, BridgeSession, errorTextSize);
-SAME_FIELD(HostSession, lastResult, BridgeSession, lastResult);
-SAME_FIELD(HostSession, libraryModule, BridgeSession, libraryModule);
-SAME_FIELD(HostSession, collection, BridgeSession, collection);
-
-SAME_SIZE(HostEntryInformation, EntryInformation);
-SAME_FIELD(HostEntryInformation, objectSize, EntryInformation, objectSize);
-SAME_FIELD(HostEntryInformation, sourceSize, EntryInformation, sourceSize);
-SAME_FIELD(HostEntryInformation, commentText, EntryInformation, commentText);
-SAME_FIELD(HostEntryInformation, dateText, EntryInformation, dateText);
-SAME_FIELD(HostEntryInformation, timeText, EntryInformation, timeText);
-
-SAME_SIZE(HostDirectoryRecord, DirectoryRecord);
-SAME_FIELD(HostDirectoryRecord, comment, DirectoryRecord, comment);
-SAME_FIELD(HostDirectoryRecord, timeStamp, DirectoryRecord, timeStamp);
-SAME_FIELD(HostDirectoryRecord, size, DirectoryRecord, size);
-SAME_FIELD(HostDirectoryRecord, name, DirectoryRecord, name);
-SAME_FIELD(HostDirectoryRecord, type, DirectoryRecord, type);
-
-SAME_SIZE(HostCheckOutRecord, CheckOutRecord);
-SAME_FIELD(HostCheckOutRecord, entryName, CheckOutRecord, entryName);
-SAME_FIELD(HostCheckOutRecord, libraryName, CheckOutRecord, libraryName);
-SAME_FIELD(HostCheckOutRecord, userId, CheckOutRecord, userId);
-SAME_FIELD(HostCheckOutRecord, mode, CheckOutRecord, mode);
-
-SAME_SIZE(HostInformationRecord, InformationRecord);
-SAME_FIELD(HostInformationRecord, comment, InformationRecord, comment);
-SAME_FIELD(HostInformationRecord, timeStamp, InformationRecord, timeStamp);
-SAME_FIELD(HostInformationRecord, objectSize, InformationRecord, objectSize);
-SAME_FIELD(HostInformationRecord, sourceSize, InformationRecord, sourceSize);
-
-SAME_SIZE(HostCompileError, CompileErrorRecord);
-SAME_FIELD(HostCompileError, level, CompileErrorRecord, level);
-SAME_FIELD(HostCompileError, messageNumber, CompileErrorRecord, messageNumber);
-SAME_FIELD(HostCompileError, messageText, CompileErrorRecord, messageText);
-SAME_FIELD(HostCompileError, column, CompileErrorRecord, column);
-SAME_FIELD(HostCompileError, line, CompileErrorRecord, line);
-
-SAME_SIZE(HostLinkError, LinkErrorRecord);
-SAME_FIELD(HostLinkError, messageText, LinkErrorRecord, messageText);
-
-SAME_SIZE(HostHierarchy, HierarchyRecord);
-SAME_FIELD(HostHierarchy, ancestorName, HierarchyRecord, ancestorName);
-
-SAME_SIZE(HostReference, ReferenceRecord);
-SAME_FIELD(HostReference, libraryName, ReferenceRecord, libraryName);
-SAME_FIELD(HostReference, entryName, ReferenceRecord, entryName);
-SAME_FIELD(HostReference, type, ReferenceRecord, type);
-SAME_FIELD(HostReference, kind, ReferenceRecord, kind);
-
-static_assert(int(HOST_BRIDGE_FAILED) == int(BRIDGE_FAILED), "the bridge's own failure");
-static_assert(int(HOST_ENTRY_TYPE_UNKNOWN) == int(ENTRY_TYPE_UNKNOWN), "the code of an unknown type name");
 
 // The bytes a stdcall function's arguments take on the stack: each rounded up
 // to 4.
@@ -141,6 +82,34 @@ const Declared kDeclared[] = {
     DECLARED(of_LastPosW),
 };
 
+// ORCA's entries as the bridge declares them (orca/orca.h).
+const Declared kOrcaDeclared[] = {
+    DECLARED(OrcaSessionOpen),
+    DECLARED(OrcaSessionClose),
+    DECLARED(OrcaSessionGetError),
+    DECLARED(OrcaSessionSetLibraryList),
+    DECLARED(OrcaSessionSetCurrentAppl),
+    DECLARED(OrcaLibraryCommentModify),
+    DECLARED(OrcaLibraryCreate),
+    DECLARED(OrcaLibraryDelete),
+    DECLARED(OrcaLibraryDirectory),
+    DECLARED(OrcaLibraryEntryCopy),
+    DECLARED(OrcaLibraryEntryDelete),
+    DECLARED(OrcaLibraryEntryMove),
+    DECLARED(OrcaLibraryEntryExport),
+    DECLARED(OrcaLibraryEntryInformation),
+    DECLARED(OrcaCompileEntryImport),
+    DECLARED(OrcaCompileEntryImportList),
+    DECLARED(OrcaCompileEntryRegenerate),
+    DECLARED(OrcaObjectQueryHierarchy),
+    DECLARED(OrcaObjectQueryReference),
+    DECLARED(OrcaExecutableCreate),
+    DECLARED(OrcaDynamicLibraryCreate),
+    DECLARED(OrcaCheckOutEntry),
+    DECLARED(OrcaCheckInEntry),
+    DECLARED(OrcaListCheckOutEntries),
+};
+
 const Declared* FindDeclared(const char* name) {
   for (const Declared& declared : kDeclared)
     if (strcmp(declared.name, name) == 0) return &declared;
@@ -166,17 +135,77 @@ TEST(HostViewTest, EveryExportTakesTheArgumentBytesTheDllDeclares) {
   }
 }
 
+// The lines of a .def file that bind an entry by ordinal alone:
+// PREFIXNAME@BYTES @ORDINAL NONAME.
+struct Bound {
+  std::string name;
+  int32_t bytes;
+  int32_t ordinal;
+};
+std::vector<Bound> ReadBindings(const char* def, const char* prefix) {
+  std::vector<Bound> bound;
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile(std::string("Z:") + PROJECT_SOURCE_DIR + "/" + def, &text)) << def;
+  size_t prefixLength = strlen(prefix);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    char name[128];
+    int bytes = 0, ordinal = 0;
+    char rest[16] = "";
+    if (line.compare(0, prefixLength, prefix) != 0 ||
+        sscanf(line.c_str() + prefixLength, "%127[A-Za-z]@%d @%d %15s", name, &bytes, &ordinal, rest) != 4 ||
+        strcmp(rest, "NONAME") != 0)
+      continue;
+    bound.push_back({name, bytes, ordinal});
+  }
+  return bound;
+}
+
+TEST(HostViewTest, EveryOrcaEntryIsDeclaredAndBoundByBothDefFilesAtItsOrdinal) {
+  static_assert(sizeof(kOrcaDeclared) / sizeof(kOrcaDeclared[0]) == ORCA_ENTRY_COUNT, "every entry declared");
+  for (const OrcaEntry& entry : kOrcaEntries) {
+    std::string name = std::string("Orca") + entry.name;
+    const Declared* declared = nullptr;
+    for (const Declared& d : kOrcaDeclared)
+      if (name == d.name) declared = &d;
+    ASSERT_NE(declared, nullptr) << name << " is not declared in orca/orca.h";
+    EXPECT_EQ(declared->argumentBytes, entry.argumentBytes) << name;
+  }
+  for (const char* def : {"bridge/pborc70.def", "standin/standin.def"}) {
+    std::vector<Bound> bound = ReadBindings(def, strcmp(def, "bridge/pborc70.def") == 0 ? "Orca" : "Standin");
+    EXPECT_EQ(bound.size(), static_cast<size_t>(ORCA_ENTRY_COUNT)) << def << " binds every entry once";
+    for (const OrcaEntry& entry : kOrcaEntries) {
+      int found = 0;
+      for (const Bound& b : bound) {
+        if (b.name != entry.name) continue;
+        ++found;
+        EXPECT_EQ(b.ordinal, entry.ordinal) << def << ": " << entry.name;
+        EXPECT_EQ(b.bytes, entry.argumentBytes) << def << ": " << entry.name;
+      }
+      EXPECT_EQ(found, 1) << def << ": " << entry.name;
+    }
+  }
+  // The ordinals run up to ORD_LAST, each entry's own.
+  for (size_t i = 0; i < ORCA_ENTRY_COUNT; ++i) {
+    EXPECT_LE(kOrcaEntries[i].ordinal, ORD_LAST);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(kOrcaEntries[i].ordinal, kOrcaEntries[j].ordinal);
+  }
+}
+
 TEST(HostViewTest, TheEntryTypeTableNamesEveryCodeAsTheBridgeDoes) {
   char name[16];
-  for (int32_t code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code) {
+  for (int32_t code = 0; code < ENTRY_TYPE_COUNT; ++code) {
     EntryTypeName(code, name);
-    EXPECT_STREQ(name, kHostEntryTypeNames[code]) << "code " << code;
-    EXPECT_EQ(EntryTypeFromName(kHostEntryTypeNames[code]), code);
+    EXPECT_STREQ(name, kEntryTypeNames[code]) << "code " << code;
+    EXPECT_EQ(EntryTypeFromName(kEntryTypeNames[code]), code);
   }
   // The first code past the table is the bridge's unknown type too.
-  EntryTypeName(HOST_ENTRY_TYPE_COUNT, name);
-  EXPECT_STREQ(name, HOST_UNKNOWN_TYPE_NAME);
-  EXPECT_EQ(EntryTypeFromName(HOST_UNKNOWN_TYPE_NAME), HOST_ENTRY_TYPE_UNKNOWN);
+  EntryTypeName(ENTRY_TYPE_COUNT, name);
+  EXPECT_STREQ(name, UNKNOWN_TYPE_NAME);
+  EXPECT_EQ(EntryTypeFromName(UNKNOWN_TYPE_NAME), ENTRY_TYPE_UNKNOWN);
 }
 
 }  // namespace

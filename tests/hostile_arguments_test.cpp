@@ -32,7 +32,7 @@ const char kEntry[] = "w_main";
 class HostileTest : public BridgeTest {
  public:
   char comment[64] = "";
-  HostDirectoryRecord line = {};
+  DirectoryRecord line = {};
   char commentText[256], dateText[16], timeText[16];
   HostEntryInformation info = {};
 
@@ -182,7 +182,7 @@ TEST_F(HostileTest, AMissingTypeListOrInformationRecordIsRefusedAndTouchesNothin
          return t->Bridge("ORCA_CompileEntryImportList", names, names, static_cast<const char**>(nullptr), names,
                           names, lengths, 2);
        }},
-      {"ORCA_LibraryEntryInformation", NO_INFORMATION_TEXT, BRIDGE_FAILED_CODE,
+      {"ORCA_LibraryEntryInformation", NO_INFORMATION_TEXT, BRIDGE_FAILED,
        [](HostileTest* t) {
          return t->Bridge("ORCA_LibraryEntryInformation", kLibrary, kEntry, "Window",
                           static_cast<HostEntryInformation*>(nullptr));
@@ -197,7 +197,7 @@ TEST_F(HostileTest, AMissingTypeListOrInformationRecordIsRefusedAndTouchesNothin
     size_t heapBefore = HeapBytesInUse();
     EXPECT_EQ(c.call(this), c.result) << c.name;
     size_t heapAfter = HeapBytesInUse();
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE) << c.name;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << c.name;
     EXPECT_STREQ(errorText, c.message) << c.name;
     EXPECT_LE(strlen(c.message), 51u) << c.name;
     EXPECT_EQ(orca.CallCount(), 0) << c.name << ": ORCA is not called";
@@ -301,7 +301,7 @@ TEST_F(HostileTest, ACollectionThatIsNotTheBridgesIsNeitherReadNorWrittenNorFree
     session.collection = f.value;
     memset(errorText, 0, sizeof(errorText));
     EXPECT_EQ(FetchThrough(&session, 40), std::string(40, ' ')) << f.name << ": the destination stays as it was";
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE) << f.name;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << f.name;
     EXPECT_STREQ(errorText, NOTHING_PENDING_TEXT) << f.name;
     EXPECT_EQ(session.collection, f.value) << f.name;
 
@@ -335,7 +335,7 @@ TEST_F(HostileTest, ACopyWhoseTextWasFetchedThroughTheOriginalHasNothingPending)
   uint32_t stale = copy.collection;
 
   EXPECT_EQ(FetchThrough(&copy, 80), std::string(80, ' '));
-  EXPECT_EQ(copy.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(copy.lastResult, BRIDGE_FAILED);
   EXPECT_STREQ(errorText, NOTHING_PENDING_TEXT);
   EXPECT_EQ(copy.collection, stale);
 

@@ -13,6 +13,7 @@
 
 #include "common/files.h"
 #include "host/host_view.h"
+#include "orca/entries.h"
 
 namespace {
 
@@ -107,9 +108,8 @@ TEST_F(TarnwickImageTest, BindsThe24OrcaEntriesByOrdinalAloneThroughADelayedImpo
     ordinals.insert(*entry & 0xFFFF);
   }
   std::set<DWORD> expected;
-  for (DWORD ordinal = 2; ordinal <= 26; ++ordinal) {
-    if (ordinal != 11) expected.insert(ordinal);
-  }
+  for (const OrcaEntry& orca : kOrcaEntries) expected.insert(static_cast<DWORD>(orca.ordinal));
+  EXPECT_EQ(expected.size(), 24u);
   EXPECT_EQ(ordinals, expected);
 }
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-HostDirectoryRecord Entry(int32_t type, const char* name, int32_t stamp, int32_t size, const char* comment) {
-  HostDirectoryRecord record;
+DirectoryRecord Entry(int32_t type, const char* name, int32_t stamp, int32_t size, const char* comment) {
+  DirectoryRecord record;
   memset(&record, 0, sizeof(record));
   memcpy(record.comment, comment, std::min(strlen(comment), sizeof(record.comment)));
   record.timeStamp = stamp;
@@ -24,7 +24,7 @@ HostDirectoryRecord Entry(int32_t type, const char* name, int32_t stamp, int32_t
 
 // The longest fixed part: an 11-character type name, a 19-character stamp and
 // an 11-character size make a line exactly 1 byte shorter than its reserve.
-HostDirectoryRecord LongestEntry(const char* name) {
+DirectoryRecord LongestEntry(const char* name) {
   return Entry(0, name, UtcStamp(2024, 12, 31, 23, 59, 59), INT32_MIN, "");
 }
 const size_t kLongestFixed = 47;  // the line without name and comment
@@ -49,7 +49,7 @@ TEST_F(ListingTest, DirectoryLineHoldsTheFiveFieldsExactly) {
   const int32_t march = UtcStamp(2024, 3, 7, 9, 5, 7);
   std::string comment255(255, 'c');
   struct Case {
-    HostDirectoryRecord record;
+    DirectoryRecord record;
     std::string line;
   } cases[] = {
       {Entry(7, "w_main", march, 512, "Main window"), "Window\tw_main\t3/7/2024 9:5:7\t512\tMain window\r\n"},
@@ -72,7 +72,7 @@ TEST_F(ListingTest, DirectoryLineHoldsTheFiveFieldsExactly) {
 
 TEST_F(ListingTest, DirectoryRendersTheHostsLocalTime) {
   Open();
-  HostDirectoryRecord record = Entry(7, "w", UtcStamp(2024, 3, 7, 9, 5, 7), 1, "");
+  DirectoryRecord record = Entry(7, "w", UtcStamp(2024, 3, 7, 9, 5, 7), 1, "");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &record);
   SetZone("JST-9");
   std::string expected = "Window\tw\t3/7/2024 18:5:7\t1\t\r\n";
@@ -82,8 +82,8 @@ TEST_F(ListingTest, DirectoryRendersTheHostsLocalTime) {
 
 TEST_F(ListingTest, DirectoryHandsOrcaTheCallersArgumentsAndTheBuffer) {
   Open();
-  HostDirectoryRecord a = Entry(3, "m_main", UtcStamp(2024, 2, 1, 0, 0, 0), 10, "menu");
-  HostDirectoryRecord b = Entry(5, "s_pair", UtcStamp(2024, 2, 1, 12, 30, 5), 20, "");
+  DirectoryRecord a = Entry(3, "m_main", UtcStamp(2024, 2, 1, 0, 0, 0), 10, "menu");
+  DirectoryRecord b = Entry(5, "s_pair", UtcStamp(2024, 2, 1, 12, 30, 5), 20, "");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &a);
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &b);
   orca.SetResult(ORD_LIBRARY_DIRECTORY, -9);  // a failure after two entries: the lines are kept
@@ -107,7 +107,7 @@ TEST_F(ListingTest, DirectoryHandsOrcaTheCallersArgumentsAndTheBuffer) {
 TEST_F(ListingTest, CheckOutLineNamesTheModeInLowerCaseOnly) {
   Open();
   struct Case {
-    HostCheckOutRecord record;
+    CheckOutRecord record;
     const char* line;
   } cases[] = {
       {{"w_main", "app.pbl", "alice", 'd'}, "w_main\tapp.pbl\talice\tDestination\r\n"},
@@ -127,8 +127,8 @@ TEST_F(ListingTest, CheckOutLineNamesTheModeInLowerCaseOnly) {
 
 TEST_F(ListingTest, CheckOutListingHandsOrcaTheLibraryAndTheCollector) {
   Open();
-  HostCheckOutRecord a = {"w_one", "a.pbl", "bob", 's'};
-  HostCheckOutRecord b = {"w_two", "b.pbl", "eve", 'r'};
+  CheckOutRecord a = {"w_one", "a.pbl", "bob", 's'};
+  CheckOutRecord b = {"w_two", "b.pbl", "eve", 'r'};
   orca.AddRecord(ORD_LIST_CHECK_OUT_ENTRIES, &a);
   orca.AddRecord(ORD_LIST_CHECK_OUT_ENTRIES, &b);
   orca.SetResult(ORD_LIST_CHECK_OUT_ENTRIES, -4);
@@ -160,8 +160,8 @@ TEST_F(ListingTest, DirectoryReserveFillsTheBlockToTheByte) {
   std::string secondName(secondReserve - 48, 'b');
   for (uint32_t shortBy : {0u, 1u}) {
     std::string firstName(10000 - secondReserve - kLongestFixed + shortBy, 'a');
-    HostDirectoryRecord first = LongestEntry(firstName.c_str());
-    HostDirectoryRecord second = LongestEntry(secondName.c_str());
+    DirectoryRecord first = LongestEntry(firstName.c_str());
+    DirectoryRecord second = LongestEntry(secondName.c_str());
     orca.Reset();
     orca.AddRecord(ORD_LIBRARY_DIRECTORY, &first);
     orca.AddRecord(ORD_LIBRARY_DIRECTORY, &second);
@@ -182,8 +182,8 @@ TEST_F(ListingTest, CheckOutReserveFillsTheBlockToTheByte) {
   std::string secondUser(secondReserve - 19, 'u');
   for (uint32_t shortBy : {0u, 1u}) {
     std::string firstEntry(10000 - secondReserve - 16 + shortBy, 'e');
-    HostCheckOutRecord first = {firstEntry.c_str(), nullptr, nullptr, 'd'};
-    HostCheckOutRecord second = {nullptr, nullptr, secondUser.c_str(), 'd'};
+    CheckOutRecord first = {firstEntry.c_str(), nullptr, nullptr, 'd'};
+    CheckOutRecord second = {nullptr, nullptr, secondUser.c_str(), 'd'};
     orca.Reset();
     orca.AddRecord(ORD_LIST_CHECK_OUT_ENTRIES, &first);
     orca.AddRecord(ORD_LIST_CHECK_OUT_ENTRIES, &second);
@@ -200,8 +200,8 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
   Open();
   std::string longName(25000, 'n');
   std::string longUser(30000, 'u');
-  HostDirectoryRecord small = Entry(7, "w", UtcStamp(2024, 3, 7, 9, 5, 7), 1, "");
-  HostDirectoryRecord large =
+  DirectoryRecord small = Entry(7, "w", UtcStamp(2024, 3, 7, 9, 5, 7), 1, "");
+  DirectoryRecord large =
       Entry(7, longName.c_str(), UtcStamp(2024, 3, 7, 9, 5, 7), 1, std::string(200, 'c').c_str());
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &small);
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &large);
@@ -211,8 +211,8 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
   EXPECT_EQ(Buffer().capacity, first.size() + 48 + 25000 + 200);
   EXPECT_EQ(Fetch(expected.size()), expected);
 
-  HostCheckOutRecord a = {"e", "l", "u", 's'};
-  HostCheckOutRecord b = {"e", "l", longUser.c_str(), 's'};
+  CheckOutRecord a = {"e", "l", "u", 's'};
+  CheckOutRecord b = {"e", "l", longUser.c_str(), 's'};
   orca.Reset();
   orca.AddRecord(ORD_LIST_CHECK_OUT_ENTRIES, &a);
   orca.AddRecord(ORD_LIST_CHECK_OUT_ENTRIES, &b);
@@ -229,7 +229,7 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
   Open();
   const int count = 1500;
   std::vector<std::string> names;
-  std::vector<HostDirectoryRecord> records;
+  std::vector<DirectoryRecord> records;
   names.reserve(count);
   records.reserve(count);
   std::string expected;
@@ -245,7 +245,7 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
     struct tm t = *gmtime(&seconds);
     int type = i % 13 - 1;
     std::string line =
-        std::string(type >= 0 && type < HOST_ENTRY_TYPE_COUNT ? kHostEntryTypeNames[type] : HOST_UNKNOWN_TYPE_NAME) +
+        std::string(type >= 0 && type < ENTRY_TYPE_COUNT ? kEntryTypeNames[type] : UNKNOWN_TYPE_NAME) +
         "\t" + names.back() + "\t" + std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + "/" +
         std::to_string(t.tm_year + 1900) + " " + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" +
         std::to_string(t.tm_sec) + "\t" + std::to_string(i * 1000 - 700000) + "\t" + comment + "\r\n";
@@ -265,7 +265,7 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
 
 TEST_F(ListingTest, CommentRetrieveLeavesAPendingListingAlone) {
   Open();
-  HostDirectoryRecord record = Entry(7, "w_main", UtcStamp(2024, 3, 7, 9, 5, 7), 512, "Main window");
+  DirectoryRecord record = Entry(7, "w_main", UtcStamp(2024, 3, 7, 9, 5, 7), 512, "Main window");
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &record);
   std::string expected = "Window\tw_main\t3/7/2024 9:5:7\t512\tMain window\r\n";
   ASSERT_EQ(Directory(), int32_t(expected.size()));

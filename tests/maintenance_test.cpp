@@ -148,7 +148,7 @@ TEST_F(MaintenanceTest, EachOperationHandsOrcaItsArgumentsInOrcasOrder) {
 
 TEST_F(MaintenanceTest, APendingListingSurvivesEveryOperation) {
   Open();
-  HostDirectoryRecord record = {};
+  DirectoryRecord record = {};
   strcpy(record.comment, "c");
   record.name = "w";
   record.type = 7;
@@ -188,7 +188,7 @@ TEST_F(MaintenanceTest, WithoutASessionNothingIsConvertedOrCalled) {
     memset(errorText, 'x', sizeof(errorText));
     session.lastResult = 123;
     EXPECT_EQ(op.call(this), 0) << op.name;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE) << op.name;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << op.name;
     EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << op.name;
     EXPECT_EQ(errorText[40], 'x') << op.name;
     EXPECT_EQ(session.collection, 0x1234u) << op.name;
@@ -201,8 +201,8 @@ TEST_F(MaintenanceTest, WithoutASessionNothingIsConvertedOrCalled) {
   EXPECT_STREQ(exportBuffer, "");
 }
 
-HostInformationRecord Answer(const char* comment, int32_t stamp, int32_t objectSize, int32_t sourceSize) {
-  HostInformationRecord record;
+InformationRecord Answer(const char* comment, int32_t stamp, int32_t objectSize, int32_t sourceSize) {
+  InformationRecord record;
   memset(&record, 0, sizeof(record));
   memcpy(record.comment, comment, std::min(strlen(comment), sizeof(record.comment)));
   record.timeStamp = stamp;
@@ -226,7 +226,7 @@ TEST_F(MaintenanceTest, InformationFillsPreSizedStringsWithTheExactTexts) {
       {-1, "", ""},  // before 1970: no date or time, the rest as usual
   };
   for (const Case& c : cases) {
-    HostInformationRecord answer = Answer("Main window", c.stamp, 1234, -5);
+    InformationRecord answer = Answer("Main window", c.stamp, 1234, -5);
     orca.SetInformation(&answer);
     HostString comment(255), date(10), time(8);
     info = {0, 0, comment.data(), date.data(), time.data()};
@@ -255,7 +255,7 @@ TEST_F(MaintenanceTest, InformationCommentIsAtMost256Bytes) {
       {std::string(256, 'c'), longest},  // an area without its NUL
   };
   for (const Case& c : cases) {
-    HostInformationRecord answer = Answer("", 0, 1, 2);
+    InformationRecord answer = Answer("", 0, 1, 2);
     memcpy(answer.comment, c.area.data(), c.area.size());
     orca.SetInformation(&answer);
     HostString comment(255), date(10), time(8);
@@ -269,7 +269,7 @@ TEST_F(MaintenanceTest, InformationCommentIsAtMost256Bytes) {
 // length: nothing is written past the string's own terminator.
 TEST_F(MaintenanceTest, InformationNeverWritesPastAShortString) {
   Open();
-  HostInformationRecord answer = Answer("Main window", UtcStamp(2024, 12, 31, 23, 59, 59), 7, 8);
+  InformationRecord answer = Answer("Main window", UtcStamp(2024, 12, 31, 23, 59, 59), 7, 8);
   orca.SetInformation(&answer);
   struct Case {
     size_t commentLength, dateLength, timeLength;
@@ -298,7 +298,7 @@ TEST_F(MaintenanceTest, InformationNeverWritesPastAShortString) {
 
 TEST_F(MaintenanceTest, FailedInformationReadLeavesTheHostsRecordAlone) {
   Open();
-  HostInformationRecord answer = Answer("Main window", UtcStamp(2024, 1, 5, 9, 3, 7), 1234, 5678);
+  InformationRecord answer = Answer("Main window", UtcStamp(2024, 1, 5, 9, 3, 7), 1234, 5678);
   orca.SetInformation(&answer);  // written by ORCA, yet not to be used
   for (int32_t failure : {17, -1}) {
     orca.SetResult(ORD_LIBRARY_ENTRY_INFORMATION, failure);
@@ -317,7 +317,7 @@ TEST_F(MaintenanceTest, FailedInformationReadLeavesTheHostsRecordAlone) {
 int32_t __stdcall RecordIsZeroFilled(int, const uint32_t* args, void* context) {
   const unsigned char* record = reinterpret_cast<const unsigned char*>(args[4]);
   bool zero = true;
-  for (size_t i = 0; i < sizeof(HostInformationRecord); ++i) zero = zero && record[i] == 0;
+  for (size_t i = 0; i < sizeof(InformationRecord); ++i) zero = zero && record[i] == 0;
   *static_cast<bool*>(context) = zero;
   return 0;
 }

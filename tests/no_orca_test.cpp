@@ -13,7 +13,7 @@ TEST(NoOrcaTest, OpenReportsTheMissingLibrary) {
   HostSession session = {errorText, 0x77, sizeof(errorText), 5, 0x99, 0};
 
   EXPECT_EQ(CallOrFail<uint32_t>(bridge, "ORCA_SessionOpen", &session), 0u);
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   EXPECT_EQ(session.libraryModule, 0u);
   EXPECT_EQ(session.sessionHandle, 0x77u) << "the session field is not touched";
   EXPECT_STREQ(errorText, "The ORCA library pborc70.dll cannot be loaded.");
@@ -25,7 +25,7 @@ TEST(NoOrcaTest, GetErrorReportsTheMissingLibraryInsteadOfFaulting) {
   ASSERT_NE(bridge, nullptr);
   char errorText[64] = "";
   HostSession session = {errorText, 0, sizeof(errorText), 3, 0, 0};
-  EXPECT_EQ(CallOrFail(bridge, "ORCA_SessionGetError", &session), BRIDGE_FAILED_CODE);
+  EXPECT_EQ(CallOrFail(bridge, "ORCA_SessionGetError", &session), BRIDGE_FAILED);
   EXPECT_EQ(session.lastResult, 3) << "lastResult is left as it was";
   EXPECT_STREQ(errorText, "The ORCA library pborc70.dll cannot be loaded.");
 }

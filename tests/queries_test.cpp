@@ -59,17 +59,17 @@ TEST_F(QueriesTest, BothQueriesPassTheirArgumentsAndTheirOwnCollector) {
 }
 
 TEST_F(QueriesTest, HierarchyGivesOneAncestorPerLine) {
-  HostHierarchy records[] = {{"w_sheet"}, {nullptr}, {""}, {"window"}};
+  HierarchyRecord records[] = {{"w_sheet"}, {nullptr}, {""}, {"window"}};
   const std::string expected = "w_sheet\r\n\r\n\r\nwindow\r\n";
   Open();
-  for (const HostHierarchy& record : records) orca.AddRecord(ORD_OBJECT_QUERY_HIERARCHY, &record);
+  for (const HierarchyRecord& record : records) orca.AddRecord(ORD_OBJECT_QUERY_HIERARCHY, &record);
   EXPECT_EQ(Bridge("ORCA_ObjectQueryHierarchy", "app.pbl", "w_main", "Window"), static_cast<int32_t>(expected.size()));
   EXPECT_EQ(session.lastResult, 0);
   EXPECT_EQ(Fetch(expected.size()), expected);
 }
 
 TEST_F(QueriesTest, ReferenceLinesNameTheTypeAndTheKind) {
-  HostReference records[] = {
+  ReferenceRecord records[] = {
       {"L", "w_main", 7, 0},
       {nullptr, "E", 3, 1},
       {"L", nullptr, 99, 2},
@@ -87,14 +87,14 @@ TEST_F(QueriesTest, ReferenceLinesNameTheTypeAndTheKind) {
       "\t\tApplication\tOpen\r\n"
       "x\ty\tUnknown\tSimple\r\n";
   Open();
-  for (const HostReference& record : records) orca.AddRecord(ORD_OBJECT_QUERY_REFERENCE, &record);
+  for (const ReferenceRecord& record : records) orca.AddRecord(ORD_OBJECT_QUERY_REFERENCE, &record);
   EXPECT_EQ(Bridge("ORCA_ObjectQueryReference", "app.pbl", "w_main", "Window"), static_cast<int32_t>(expected.size()));
   EXPECT_EQ(Fetch(expected.size()), expected);
 }
 
 TEST_F(QueriesTest, ResultsWithAndWithoutRecords) {
-  HostHierarchy ancestor = {"w_base"};
-  HostReference reference = {"L", "f", 2, 0};
+  HierarchyRecord ancestor = {"w_base"};
+  ReferenceRecord reference = {"L", "f", 2, 0};
   const void* records[] = {&ancestor, &reference};
   const std::string lines[] = {"w_base\r\n", "L\tf\tFunction\tSimple\r\n"};
   Open();
@@ -120,7 +120,7 @@ TEST_F(QueriesTest, GuardRefusesBothQueriesWithoutASession) {
     memset(errorText, 'x', sizeof(errorText));
     session.lastResult = 123;
     EXPECT_EQ(Bridge(q.operation, "a.pbl", "w", badName), 0) << q.operation;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE) << q.operation;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << q.operation;
     EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << q.operation;
     EXPECT_EQ(session.collection, 0u) << q.operation;
   }

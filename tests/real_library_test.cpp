@@ -23,11 +23,11 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 // The reader keeps its own table of type names, as it builds without the
 // host's declarations; the stand-in hands its codes to the host unchanged.
 TEST(ReaderTypes, TheReaderNamesEveryTypeCodeAsTheHostDoes) {
-  for (int32_t code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code) {
-    EXPECT_STREQ(PblTypeName(code), kHostEntryTypeNames[code]);
-    EXPECT_EQ(PblTypeFromName(kHostEntryTypeNames[code]), code);
+  for (int32_t code = 0; code < ENTRY_TYPE_COUNT; ++code) {
+    EXPECT_STREQ(PblTypeName(code), kEntryTypeNames[code]);
+    EXPECT_EQ(PblTypeFromName(kEntryTypeNames[code]), code);
   }
-  EXPECT_EQ(PblTypeName(HOST_ENTRY_TYPE_COUNT), nullptr);
+  EXPECT_EQ(PblTypeName(ENTRY_TYPE_COUNT), nullptr);
 }
 
 // tarnwick.dll and the stand-in loaded, never scripted, and a session open

@@ -181,13 +181,13 @@ TEST(SampleStoreTest, TheEntriesRefuseAMissingOrMalformedLibraryAsABadLibraryNam
 std::string Shown(const char* text) { return text ? text : "(null)"; }
 
 void __stdcall CollectCheckOut(const void* record, void* lines) {
-  const HostCheckOutRecord* r = static_cast<const HostCheckOutRecord*>(record);
+  const CheckOutRecord* r = static_cast<const CheckOutRecord*>(record);
   static_cast<std::vector<std::string>*>(lines)->push_back(Shown(r->entryName) + "|" + Shown(r->libraryName) + "|" +
                                                            Shown(r->userId) + "|" + r->mode);
 }
 
 void __stdcall CollectCompile(const void* record, void* lines) {
-  const HostCompileError* r = static_cast<const HostCompileError*>(record);
+  const CompileErrorRecord* r = static_cast<const CompileErrorRecord*>(record);
   static_cast<std::vector<std::string>*>(lines)->push_back(std::to_string(r->level) + "|" + Shown(r->messageNumber) +
                                                            "|" + Shown(r->messageText) + "|" +
                                                            std::to_string(r->column) + "|" + std::to_string(r->line));
@@ -195,7 +195,7 @@ void __stdcall CollectCompile(const void* record, void* lines) {
 
 void __stdcall CollectLink(const void* record, void* lines) {
   static_cast<std::vector<std::string>*>(lines)->push_back(
-      Shown(static_cast<const HostLinkError*>(record)->messageText));
+      Shown(static_cast<const LinkErrorRecord*>(record)->messageText));
 }
 
 const char kAppLibrary[] =
@@ -486,7 +486,7 @@ TEST_F(SampleSessionTest, CompilingQueriesAndBuildsNeedTheListAndTheApplicationA
   SetUp();
   char comment[256];
   char buffer[1024];
-  HostInformationRecord information;
+  InformationRecord information;
   std::string copy = Path("copy.pbl");
   EXPECT_EQ(standin.Call(ORD_LIBRARY_CREATE, session, copy.c_str(), "c"), ORCA_OK);
   EXPECT_EQ(standin.Call(ORD_LIBRARY_COMMENT_MODIFY, session, copy.c_str(), "d"), ORCA_OK);

@@ -17,14 +17,14 @@ TEST_F(SessionTest, OpenLoadsOrcaAndStoresTheSession) {
 TEST_F(SessionTest, OrcaRefusingASessionKeepsTheLibraryReference) {
   orca.SetResult(ORD_SESSION_OPEN, 0);
   EXPECT_EQ(Bridge<uint32_t>("ORCA_SessionOpen"), 0u);
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   EXPECT_EQ(0, memcmp(errorText, "OpenSession failed.", 20));
   EXPECT_EQ(session.sessionHandle, 0u);
   EXPECT_NE(session.libraryModule, 0u);
 
   // With no session the close is refused, so nothing releases the reference.
   EXPECT_EQ(Bridge("ORCA_SessionClose"), 0);
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   EXPECT_EQ(ErrorText(), NO_SESSION_TEXT);
   EXPECT_NE(session.libraryModule, 0u);
   EXPECT_EQ(orca.CallCount(ORD_SESSION_CLOSE), 0);
@@ -53,7 +53,7 @@ TEST_F(SessionTest, CloseClosesTheSessionAndReleasesTheLibrary) {
 
   session.collection = 0;
   EXPECT_EQ(Bridge("ORCA_SessionClose"), 0) << "a second close is refused";
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   EXPECT_EQ(orca.CallCount(ORD_SESSION_CLOSE), 1);
 }
 
@@ -114,9 +114,9 @@ TEST_F(SessionTest, GetErrorFetchesOrcasTextAndKeepsLastResult) {
 
 TEST_F(SessionTest, GetErrorWithoutASessionStillAsksOrca) {
   EXPECT_EQ(Bridge("ORCA_SessionClose"), 0);
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   Bridge("ORCA_SessionGetError");
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
   StandinCall call = orca.Call(ORD_SESSION_GET_ERROR);
   ASSERT_EQ(call.argCount, 3);
   EXPECT_EQ(call.args[0], 0u);
@@ -145,7 +145,7 @@ TEST_F(SessionTest, GuardRefusesEveryOperationWithoutASession) {
     session.errorTextSize = sizeof(errorText);
     HostSession before = session;
     EXPECT_EQ(g.call(this, destination, names), 0) << g.name;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE) << g.name;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << g.name;
     EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << g.name << " copies 40 bytes";
     EXPECT_EQ(errorText[40], 'x') << g.name << " writes nothing after the NUL";
     EXPECT_EQ(session.libraryModule, before.libraryModule) << g.name;
@@ -178,7 +178,7 @@ TEST_F(SessionTest, MessagesStayWithinASmallerStatedErrorBuffer) {
   }
   session.errorText = nullptr;
   EXPECT_EQ(Bridge("ORCA_SessionClose"), 0) << "no error string: no copy, no crash";
-  EXPECT_EQ(session.lastResult, BRIDGE_FAILED_CODE);
+  EXPECT_EQ(session.lastResult, BRIDGE_FAILED);
 }
 
 }  // namespace

@@ -2,23 +2,23 @@
 #include <string.h>
 
 #include "common/names.h"
+#include "orca/entry_types.h"
 #include "internal.h"
 
 namespace {
 
-// Indexed by type code. The compiled extension is nullptr where none is known.
+// The extensions of each type, indexed by type code (the names are
+// orca/entry_types.h's). The compiled extension is nullptr where none is known.
 struct TypeRow {
-  const char* name;
   const char* source;
   const char* compiled;
 };
 const TypeRow kTypes[] = {
-    {"Application", "sra", "apl"}, {"DataWindow", "srd", "dwo"}, {"Function", "srf", "fun"},
-    {"Menu", "srm", "men"},        {"Query", "srq", "qry"},      {"Structure", "srs", "str"},
-    {"UserObject", "sru", "udo"},  {"Window", "srw", "win"},     {"Pipeline", "srp", nullptr},
-    {"Project", "srj", nullptr},   {"ProxyObject", "srx", "xxy"},
+    {"sra", "apl"}, {"srd", "dwo"}, {"srf", "fun"}, {"srm", "men"},   {"srq", "qry"}, {"srs", "str"},
+    {"sru", "udo"}, {"srw", "win"}, {"srp", nullptr}, {"srj", nullptr}, {"srx", "xxy"},
 };
 const int32_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
+static_assert(kTypeCount == ENTRY_TYPE_COUNT, "the extensions of every type");
 
 // Opaque entries stored beside an object of a type.
 struct BinaryRow {
@@ -29,11 +29,11 @@ const BinaryRow kBinaries[] = {{"pra", 0}, {"bin", 7}};
 
 }  // namespace
 
-const char* PblTypeName(int32_t type) { return type >= 0 && type < kTypeCount ? kTypes[type].name : nullptr; }
+const char* PblTypeName(int32_t type) { return type >= 0 && type < kTypeCount ? kEntryTypeNames[type] : nullptr; }
 
 int32_t PblTypeFromName(const char* name) {
   for (int32_t type = 0; type < kTypeCount; ++type)
-    if (strcmp(name, kTypes[type].name) == 0) return type;
+    if (strcmp(name, kEntryTypeNames[type]) == 0) return type;
   return PBL_TYPE_NONE;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/host_view.h"
+#include "orca/orca.h"
 #include "standin/control.h"
 #include "tests/heap.h"
 
@@ -172,7 +173,7 @@ const void* RandomRecord(Random* r, Arena* arena, CollectorKind kind, std::strin
 Delivery RandomDelivery(Random* r, Arena* arena, CollectorKind kind);
 
 // ORCA's answer to LibraryEntryInformation, and the three texts it must give.
-HostInformationRecord RandomInformation(Random* r);
+InformationRecord RandomInformation(Random* r);
 std::string InformationDate(int32_t stamp);
 std::string InformationTime(int32_t stamp);
 

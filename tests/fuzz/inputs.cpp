@@ -33,12 +33,12 @@ std::string Bytes(Random* r, size_t n) {
 std::string Decimal(int32_t value) { return std::to_string(value); }
 
 const char* TypeName(int32_t code) {
-  return code >= 0 && code < HOST_ENTRY_TYPE_COUNT ? kHostEntryTypeNames[code] : HOST_UNKNOWN_TYPE_NAME;
+  return code >= 0 && code < ENTRY_TYPE_COUNT ? kEntryTypeNames[code] : UNKNOWN_TYPE_NAME;
 }
 
 int32_t RandomTypeCode(Random* r) {
   const int32_t codes[] = {-1, 11, 99, INT_MIN, INT_MAX, 12, 100};
-  return Percent(r, 75) ? static_cast<int32_t>(Below(r, HOST_ENTRY_TYPE_COUNT)) : Pick(r, codes);
+  return Percent(r, 75) ? static_cast<int32_t>(Below(r, ENTRY_TYPE_COUNT)) : Pick(r, codes);
 }
 
 bool LocalTime(int32_t stamp, struct tm* out) {
@@ -106,21 +106,21 @@ const char* RandomTypeName(Random* r, Arena* arena, const std::string& name) {
                                     "Unknown", " Menu", "MENU", "99", "7"};
   uint32_t form = Below(r, 100);
   Placement placement = Percent(r, 50) ? PLACE_PAGE_END : PLACE_GUARDED;
-  if (form < 45) return ArenaText(arena, name, Pick(r, kHostEntryTypeNames), placement);
+  if (form < 45) return ArenaText(arena, name, Pick(r, kEntryTypeNames), placement);
   if (form < 55) return nullptr;
   if (form < 63) return ArenaText(arena, name, "", placement);
   if (form < 85) return ArenaText(arena, name, Pick(r, nearMisses), placement);
-  if (form < 92) return ArenaText(arena, name, std::string(Pick(r, kHostEntryTypeNames)) + Letters(r, 5000), PLACE_GUARDED);
-  std::string prefix = Pick(r, kHostEntryTypeNames);
+  if (form < 92) return ArenaText(arena, name, std::string(Pick(r, kEntryTypeNames)) + Letters(r, 5000), PLACE_GUARDED);
+  std::string prefix = Pick(r, kEntryTypeNames);
   return ArenaText(arena, name, prefix.substr(0, Below(r, static_cast<uint32_t>(prefix.size()))), PLACE_PAGE_END);
 }
 
 int32_t TypeCodeOf(const char* name) {
-  if (!name) return HOST_ENTRY_TYPE_UNKNOWN;
-  for (int32_t code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code) {
-    if (strcmp(name, kHostEntryTypeNames[code]) == 0) return code;
+  if (!name) return ENTRY_TYPE_UNKNOWN;
+  for (int32_t code = 0; code < ENTRY_TYPE_COUNT; ++code) {
+    if (strcmp(name, kEntryTypeNames[code]) == 0) return code;
   }
-  return HOST_ENTRY_TYPE_UNKNOWN;
+  return ENTRY_TYPE_UNKNOWN;
 }
 
 char* RandomSpace(Random* r, Arena* arena, const std::string& name, size_t typical) {
@@ -156,8 +156,8 @@ const void* RandomRecord(Random* r, Arena* arena, CollectorKind kind, std::strin
   switch (kind) {
     case KIND_DIRECTORY:
     case KIND_COMMENT: {
-      HostDirectoryRecord* record = static_cast<HostDirectoryRecord*>(
-          ArenaBytes(arena, name, sizeof(HostDirectoryRecord), RecordPlacement(r)));
+      DirectoryRecord* record = static_cast<DirectoryRecord*>(
+          ArenaBytes(arena, name, sizeof(DirectoryRecord), RecordPlacement(r)));
       FillCommentArea(r, record->comment);
       record->timeStamp = RandomStamp(r);
       record->size = RandomNumber(r);
@@ -173,8 +173,8 @@ const void* RandomRecord(Random* r, Arena* arena, CollectorKind kind, std::strin
       return record;
     }
     case KIND_CHECK_OUT: {
-      HostCheckOutRecord* record = static_cast<HostCheckOutRecord*>(
-          ArenaBytes(arena, name, sizeof(HostCheckOutRecord), RecordPlacement(r)));
+      CheckOutRecord* record = static_cast<CheckOutRecord*>(
+          ArenaBytes(arena, name, sizeof(CheckOutRecord), RecordPlacement(r)));
       memset(record, 0xEE, sizeof(*record));
       record->entryName = RandomText(r, arena, name + " entry");
       record->libraryName = RandomText(r, arena, name + " library");
@@ -190,8 +190,8 @@ const void* RandomRecord(Random* r, Arena* arena, CollectorKind kind, std::strin
       return record;
     }
     case KIND_COMPILE: {
-      HostCompileError* record =
-          static_cast<HostCompileError*>(ArenaBytes(arena, name, sizeof(HostCompileError), RecordPlacement(r)));
+      CompileErrorRecord* record =
+          static_cast<CompileErrorRecord*>(ArenaBytes(arena, name, sizeof(CompileErrorRecord), RecordPlacement(r)));
       record->level = RandomNumber(r);
       record->messageNumber = RandomText(r, arena, name + " number");
       record->messageText = RandomText(r, arena, name + " text");
@@ -202,23 +202,23 @@ const void* RandomRecord(Random* r, Arena* arena, CollectorKind kind, std::strin
       return record;
     }
     case KIND_LINK: {
-      HostLinkError* record =
-          static_cast<HostLinkError*>(ArenaBytes(arena, name, sizeof(HostLinkError), RecordPlacement(r)));
+      LinkErrorRecord* record =
+          static_cast<LinkErrorRecord*>(ArenaBytes(arena, name, sizeof(LinkErrorRecord), RecordPlacement(r)));
       record->messageText = RandomText(r, arena, name + " text");
       *line = Field(record->messageText) + "\r\n";
       return record;
     }
     case KIND_HIERARCHY: {
-      HostHierarchy* record =
-          static_cast<HostHierarchy*>(ArenaBytes(arena, name, sizeof(HostHierarchy), RecordPlacement(r)));
+      HierarchyRecord* record =
+          static_cast<HierarchyRecord*>(ArenaBytes(arena, name, sizeof(HierarchyRecord), RecordPlacement(r)));
       record->ancestorName = RandomText(r, arena, name + " ancestor");
       *line = Field(record->ancestorName) + "\r\n";
       return record;
     }
     case KIND_REFERENCE:
     default: {
-      HostReference* record =
-          static_cast<HostReference*>(ArenaBytes(arena, name, sizeof(HostReference), RecordPlacement(r)));
+      ReferenceRecord* record =
+          static_cast<ReferenceRecord*>(ArenaBytes(arena, name, sizeof(ReferenceRecord), RecordPlacement(r)));
       record->libraryName = RandomText(r, arena, name + " library");
       record->entryName = RandomText(r, arena, name + " entry");
       record->type = RandomTypeCode(r);
@@ -246,8 +246,8 @@ Delivery RandomDelivery(Random* r, Arena* arena, CollectorKind kind) {
   return delivery;
 }
 
-HostInformationRecord RandomInformation(Random* r) {
-  HostInformationRecord record;
+InformationRecord RandomInformation(Random* r) {
+  InformationRecord record;
   FillCommentArea(r, record.comment);
   record.timeStamp = RandomStamp(r);
   record.objectSize = RandomNumber(r);

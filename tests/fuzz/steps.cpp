@@ -277,7 +277,7 @@ void CheckUnchangedBut(const Slot& slot, const Before& before, int32_t lastResul
 bool Guarded(const Slot& slot, const Before& before, uint32_t result) {
   if (before.record.sessionHandle) return false;
   CheckField("the result under the guard", result, 0);
-  CheckUnchangedBut(slot, before, HOST_BRIDGE_FAILED);
+  CheckUnchangedBut(slot, before, BRIDGE_FAILED);
   CheckMessage(slot, before, NO_SESSION_TEXT);
   if (StandinCalls() != 0) Fail("ORCA was called under the no-session guard");
   return true;
@@ -287,7 +287,7 @@ bool Guarded(const Slot& slot, const Before& before, uint32_t result) {
 void CheckRefusal(const Slot& slot, const Before& before, uint32_t result, uint32_t expectedResult, const char* message,
                   uint32_t collection) {
   CheckField("the result of the refusal", result, expectedResult);
-  CheckRecord(slot, before, before.record.sessionHandle, HOST_BRIDGE_FAILED, before.record.libraryModule, collection);
+  CheckRecord(slot, before, before.record.sessionHandle, BRIDGE_FAILED, before.record.libraryModule, collection);
   CheckMessage(slot, before, message);
   if (StandinCalls() != 0) Fail("ORCA was called although the bridge refused (%s)", message);
 }
@@ -381,7 +381,7 @@ void TraceStep(const Sequence& s, const Slot* slot, uint32_t result) {
   if (slot) {
     const HostSession& record = *slot->record;
     Trace("  lastResult %d  collection 0x%08X  session 0x%08X", record.lastResult, record.collection, record.sessionHandle);
-    if (slot->errorText && record.lastResult == HOST_BRIDGE_FAILED) {
+    if (slot->errorText && record.lastResult == BRIDGE_FAILED) {
       Trace("  \"%s\"", Visible(slot->errorText, strnlen(slot->errorText, slot->errorBytes)).c_str());
     }
   }
@@ -402,7 +402,7 @@ void StepOpen(Sequence& s, Slot& slot, bool mustSucceed) {
   uint32_t result = Bridge("ORCA_SessionOpen", {Addr(slot.record)});
   ++g_references;
   CheckField("the session handle returned", result, handle);
-  CheckRecord(slot, before, handle, handle ? 0 : HOST_BRIDGE_FAILED, Addr(g_modules.orca), before.record.collection);
+  CheckRecord(slot, before, handle, handle ? 0 : BRIDGE_FAILED, Addr(g_modules.orca), before.record.collection);
   CheckMessage(slot, before, handle ? nullptr : OPEN_FAILED_TEXT);
   CheckOrcaArguments(ORD_SESSION_OPEN, {});
   TraceStep(s, &slot, result);
@@ -640,7 +640,7 @@ void StepInformation(Sequence& s, Slot& slot) {
     info->timeText = RandomSpace(&s.r, &s.arena, "timetext", 8);
   }
   bool hasInformation = Percent(&s.r, 85);
-  HostInformationRecord orcaRecord = RandomInformation(&s.r);
+  InformationRecord orcaRecord = RandomInformation(&s.r);
   if (!hasInformation) memset(&orcaRecord, 0, sizeof(orcaRecord));
   StandinInformation(hasInformation ? &orcaRecord : nullptr);
   int32_t scripted = RandomResult(&s.r);
@@ -669,7 +669,7 @@ void StepInformation(Sequence& s, Slot& slot) {
   bool filled = false;
   if (!Guarded(slot, before, result)) {
     if (!info) {
-      CheckRefusal(slot, before, result, HOST_BRIDGE_FAILED, NO_INFORMATION_TEXT, before.record.collection);
+      CheckRefusal(slot, before, result, BRIDGE_FAILED, NO_INFORMATION_TEXT, before.record.collection);
     } else {
       CheckField("the result", result, static_cast<uint32_t>(scripted));
       CheckUnchangedBut(slot, before, scripted);
@@ -835,7 +835,7 @@ void RunCollecting(Sequence& s, Slot& slot, Collecting& op) {
                text.size(), delivery.text.size());
         }
         if (!g_allocations.stepFailures) Fail("lines were dropped although every block was granted");
-        CheckField("lastResult", static_cast<uint32_t>(slot.record->lastResult), HOST_BRIDGE_FAILED);
+        CheckField("lastResult", static_cast<uint32_t>(slot.record->lastResult), BRIDGE_FAILED);
         CheckMessage(slot, before, INCOMPLETE_TEXT);
         ++g_figures.incomplete;
       }

@@ -14,6 +14,7 @@
 
 #include "common/exports.h"
 #include "host/host_view.h"
+#include "orca/orca.h"
 #include "standin/control.h"
 
 // ---- clock ----------------------------------------------------------------

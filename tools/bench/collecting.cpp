@@ -27,9 +27,9 @@ const T& Pick(const T (&table)[K]) {
   return table[Random() % K];
 }
 
-// A name prefix for each entry type, indexed as kHostEntryTypeNames.
+// A name prefix for each entry type, indexed as kEntryTypeNames.
 const char* const kTypePrefix[] = {"a_", "d_", "f_", "m_", "q_", "s_", "uo_", "w_", "pl_", "p_", "px_"};
-static_assert(sizeof(kTypePrefix) / sizeof(kTypePrefix[0]) == HOST_ENTRY_TYPE_COUNT, "a prefix per type");
+static_assert(sizeof(kTypePrefix) / sizeof(kTypePrefix[0]) == ENTRY_TYPE_COUNT, "a prefix per type");
 // Entry types by how often real libraries hold them.
 const int kTypeMix[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 7, 7, 7, 7, 7, 7, 6, 6, 6, 6, 2, 2, 2, 5, 3, 4, 8, 9};
 const char* const kWords[] = {
@@ -84,7 +84,7 @@ std::string Name(int type) {
 }
 
 struct DirectoryData {
-  std::vector<HostDirectoryRecord> pool;
+  std::vector<DirectoryRecord> pool;
   std::vector<std::string> names;
   std::vector<int32_t> stamps, sizes;  // one per line
   std::vector<uint32_t> bound;         // per pool record: an upper bound of its line
@@ -92,7 +92,7 @@ struct DirectoryData {
 DirectoryData g_dir;
 
 struct CompileData {
-  std::vector<HostCompileError> pool;
+  std::vector<CompileErrorRecord> pool;
   std::vector<std::string> numbers, texts;
   std::vector<int32_t> lines, columns;
   std::vector<uint32_t> bound;
@@ -100,16 +100,16 @@ struct CompileData {
 CompileData g_compile;
 
 void MakeInputs(uint32_t most) {
-  g_dir.pool.assign(kPool, HostDirectoryRecord());
+  g_dir.pool.assign(kPool, DirectoryRecord());
   g_dir.names.resize(kPool);
   g_dir.bound.resize(kPool);
   for (uint32_t k = 0; k < kPool; ++k) {
-    HostDirectoryRecord& r = g_dir.pool[k];
+    DirectoryRecord& r = g_dir.pool[k];
     r.type = Pick(kTypeMix);
     g_dir.names[k] = Name(r.type);
     r.name = g_dir.names[k].c_str();
     if (Random() % 4) snprintf(r.comment, sizeof(r.comment), "%s", Pick(kComments));
-    g_dir.bound[k] = static_cast<uint32_t>(strlen(kHostEntryTypeNames[r.type]) + g_dir.names[k].size() +
+    g_dir.bound[k] = static_cast<uint32_t>(strlen(kEntryTypeNames[r.type]) + g_dir.names[k].size() +
                                            strlen(r.comment) + 4 + 19 + 11 + 2);
   }
   g_dir.stamps.resize(most);
@@ -122,7 +122,7 @@ void MakeInputs(uint32_t most) {
     g_dir.sizes[i] = static_cast<int32_t>(200 + (Random() % 1000) * scale);
   }
 
-  g_compile.pool.assign(kPool, HostCompileError());
+  g_compile.pool.assign(kPool, CompileErrorRecord());
   g_compile.numbers.resize(kPool);
   g_compile.texts.resize(kPool);
   g_compile.bound.resize(kPool);
@@ -131,7 +131,7 @@ void MakeInputs(uint32_t most) {
     snprintf(number, sizeof(number), "C%04u", 1 + Random() % 250);
     g_compile.numbers[k] = number;
     g_compile.texts[k] = Pick(kMessages);
-    HostCompileError& r = g_compile.pool[k];
+    CompileErrorRecord& r = g_compile.pool[k];
     r.level = static_cast<int32_t>(Random() % 4);
     r.messageNumber = g_compile.numbers[k].c_str();
     r.messageText = g_compile.texts[k].c_str();
@@ -165,15 +165,15 @@ void Observe(Delivery& d) {
   }
 }
 
-inline HostDirectoryRecord* DirectoryRecordAt(uint32_t i) {
-  HostDirectoryRecord* r = &g_dir.pool[i % kPool];
+inline DirectoryRecord* DirectoryRecordAt(uint32_t i) {
+  DirectoryRecord* r = &g_dir.pool[i % kPool];
   r->timeStamp = g_dir.stamps[i];
   r->size = g_dir.sizes[i];
   return r;
 }
 
-inline HostCompileError* CompileRecordAt(uint32_t i) {
-  HostCompileError* r = &g_compile.pool[i % kPool];
+inline CompileErrorRecord* CompileRecordAt(uint32_t i) {
+  CompileErrorRecord* r = &g_compile.pool[i % kPool];
   r->line = g_compile.lines[i];
   r->column = g_compile.columns[i];
   return r;
@@ -207,16 +207,16 @@ int32_t __stdcall DeliverCompile(int, const uint32_t* args, void* context) {
 
 // One line in the C library's formatting; returns its length.
 inline int FormatDirectoryLine(uint32_t i, char* out) {
-  const HostDirectoryRecord* r = DirectoryRecordAt(i);
+  const DirectoryRecord* r = DirectoryRecordAt(i);
   time_t seconds = r->timeStamp;
   const struct tm* t = g_crt.localtime_(&seconds);
-  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kHostEntryTypeNames[r->type], r->name,
+  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kEntryTypeNames[r->type], r->name,
                         t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min, t->tm_sec, r->size,
                         r->comment);
 }
 
 inline int FormatCompileLine(uint32_t i, char* out) {
-  const HostCompileError* r = CompileRecordAt(i);
+  const CompileErrorRecord* r = CompileRecordAt(i);
   return g_crt.sprintf_(out, "%d\t%s\t%s\t%d\t%d\r\n", r->level, r->messageNumber, r->messageText, r->column,
                         r->line);
 }

@@ -19,6 +19,8 @@
 #include "common/files.h"
 #include "common/format.h"
 #include "host/host_view.h"
+#include "orca/entry_types.h"
+#include "orca/results.h"
 
 // A PowerScript Space(n): n spaces, which the DLLs may overwrite with n
 // characters and a NUL.
@@ -72,5 +74,9 @@ inline std::string VisibleText(const char* text, size_t n, const char* indent) {
 
 // The probe's name for common/files.h's ReadWholeFile.
 inline bool ReadFileBytes(const std::string& path, std::string* content) { return ReadWholeFile(path, content); }
+
+// The probe's names for orca/'s entry types and for the bridge's failure code.
+inline constexpr const auto& kHostEntryTypeNames = kEntryTypeNames;
+enum { HOST_ENTRY_TYPE_COUNT = ENTRY_TYPE_COUNT, HOST_BRIDGE_FAILED = BRIDGE_FAILED };
 
 #endif

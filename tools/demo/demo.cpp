@@ -216,7 +216,7 @@ int Run(Demo* demo, const char* realLibrary) {
     Say("   ORCA_ReturnTheData(session, Space(%ld)) = %ld, lastResult %ld\n", static_cast<long>(n - 1),
         static_cast<long>(result), static_cast<long>(demo->session.lastResult));
     Say("   errorText: \"%s\"; the text stays pending\n", demo->errorText);
-    if (demo->session.lastResult != HOST_BRIDGE_FAILED) Surprise(demo, "the short string was accepted");
+    if (demo->session.lastResult != BRIDGE_FAILED) Surprise(demo, "the short string was accepted");
     Fetch(demo, n, " (type, name, time stamp, size, comment)");
     ShowSession(demo);
   } else {

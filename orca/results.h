@@ -1,8 +1,9 @@
-// ORCA 7's result codes. The stand-in's sample store answers with them in the
-// situations ORCA answers with them, and leaves a text for SessionGetError
-// beside every failure; a host sees them unchanged in lastResult.
-#ifndef STANDIN_RESULTS_H
-#define STANDIN_RESULTS_H
+// ORCA 7's result codes, which every entry returns and a host sees unchanged
+// in lastResult, and the one code of the bridge's own. The stand-in's sample
+// store answers with them in the situations ORCA answers with them, and
+// leaves a text for SessionGetError beside every failure. Plain C++.
+#ifndef ORCA_RESULTS_H
+#define ORCA_RESULTS_H
 
 enum OrcaResult {
   ORCA_OK = 0,
@@ -25,5 +26,9 @@ enum OrcaResult {
   ORCA_PBD_CREATE_ERROR = -17,
   ORCA_CHECK_OUT_ERROR = -18,  // source management: checked out already, or not as check-in needs
 };
+
+// lastResult when the bridge itself failed, its message in the session's
+// errorText: a positive code, which no ORCA entry answers.
+enum { BRIDGE_FAILED = 8 };
 
 #endif
