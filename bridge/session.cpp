@@ -8,6 +8,7 @@
 namespace {
 
 // Each at most 51 characters, so it fits a 52-byte errorText with its NUL.
+// clang-format off
 const char* const kMessages[MESSAGE_COUNT] = {
     "A session has not yet been established.",
     "OpenSession failed.",
@@ -21,6 +22,7 @@ const char* const kMessages[MESSAGE_COUNT] = {
     "The list of entry types is missing.",
     "The entry information record is missing.",
 };
+// clang-format on
 
 }  // namespace
 

@@ -105,6 +105,7 @@ inline constexpr HostExport kTarnwickExports[] = {
 // fenwold.dll under its plain names: the 8-bit scans at ordinals 5 to 8 (the
 // decorated names _NAME@BYTES hold 1 to 4), the UTF-16 scans at 13 to 16
 // (decorated at 9 to 12).
+// clang-format off
 inline constexpr HostExport kFenwoldExports[] = {
     {"of_GetIdentifier", 5, 12},
     {"of_GetLineAt", 6, 16},
@@ -115,5 +116,6 @@ inline constexpr HostExport kFenwoldExports[] = {
     {"of_IsValidIdCharW", 15, 4},
     {"of_LastPosW", 16, 12},
 };
+// clang-format on
 
 #endif

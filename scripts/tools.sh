@@ -21,6 +21,7 @@ install_missing() {
   command -v cmake >/dev/null 2>&1 || need+=(cmake)
   command -v make >/dev/null 2>&1 || need+=(make)
   command -v zip >/dev/null 2>&1 || need+=(zip)
+  command -v clang-format >/dev/null 2>&1 || need+=(clang-format)  # the C++ files' format (scripts/format.sh)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   if ! command -v wine >/dev/null 2>&1 || ! dpkg -s wine32:i386 >/dev/null 2>&1; then
     need+=(wine wine32:i386)

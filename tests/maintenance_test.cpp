@@ -63,6 +63,7 @@ struct Operation {
 
 std::vector<Operation> Operations(MaintenanceTest* t) {
   uint32_t a = Addr(kLibraryA), b = Addr(kLibraryB), e = Addr(kEntry), u = Addr(kUser), c = Addr(kComment);
+  // clang-format off
   return {
       {"ORCA_LibraryCreate", ORD_LIBRARY_CREATE,
        [](MaintenanceTest* t) { return t->Bridge("ORCA_LibraryCreate", kLibraryA, kComment); }, {a, c}},
@@ -114,6 +115,7 @@ std::vector<Operation> Operations(MaintenanceTest* t) {
        },
        {e, a, b, u, 10, 0}},
   };
+  // clang-format on
 }
 
 TEST_F(MaintenanceTest, EachOperationHandsOrcaItsArgumentsInOrcasOrder) {

@@ -182,6 +182,7 @@ TEST_F(SessionTest, TheGuardRefusesEveryOperationWithoutASessionTouchingNothing)
 
 // A host whose error string is shorter than a message: what fits, ended by a NUL.
 TEST_F(SessionTest, MessagesStayWithinASmallerStatedErrorBuffer) {
+  // clang-format off
   struct Case {
     int32_t size;
     const char* expect;
@@ -193,6 +194,7 @@ TEST_F(SessionTest, MessagesStayWithinASmallerStatedErrorBuffer) {
       {0, NO_SESSION_TEXT},
       {-5, NO_SESSION_TEXT},
   };
+  // clang-format on
   for (const Case& c : cases) {
     memset(errorText, 'x', sizeof(errorText));
     session.errorTextSize = c.size;

@@ -23,6 +23,7 @@ struct LibraryFact {
   const char* extensions;  // extensions with their counts
 };
 
+// clang-format off
 const LibraryFact kLibraries[] = {
     {"pb7_pfcapp.pbl", 11264, "0600", 901638112, "7.0 PFC Application used for migration puproses only", 3, 1, 1,
      {0x400}, "0600 3", "apl 1, pra 1, sra 1"},
@@ -39,6 +40,7 @@ const LibraryFact kLibraries[] = {
     {"pb9_pbtutor.pbl", 402432, "0600", 1033506813, "", 42, 21, 17, {0x400}, "0600 42",
      "apl 1, dwo 2, men 3, pra 1, sra 1, srd 2, srj 1, srm 3, sru 5, srw 9, udo 5, win 9"},
 };
+// clang-format on
 
 struct EntryFact {
   const char* file;
