@@ -65,6 +65,65 @@ int32_t __stdcall OrcaListCheckOutEntries(OrcaSession s, const char* library, Or
 // The file name under which the ORCA library is loaded.
 #define ORCA_LIBRARY_NAME "pborc70.dll"
 
+// The bytes an entry's stdcall arguments take on the stack, from its
+// declaration above: every argument is 32 bits wide.
+template <typename R, typename... A>
+constexpr int32_t OrcaArgumentBytes(R(__stdcall*)(A...)) {
+  return (0 + ... + static_cast<int32_t>((sizeof(A) + 3) / 4 * 4));
+}
+
+// The 24 entries the bridge calls: the ordinal it binds (pborc70.def), the
+// name ORCA 7 exports there after "PBORCA_", and its argument bytes, which a
+// decorated export name carries after its "@". ORCA_SessionOpen checks a
+// library against this table before it calls any entry (load_check.cpp).
+struct OrcaEntryName {
+  int32_t ordinal;
+  const char* name;
+  int32_t argumentBytes;
+};
+inline constexpr OrcaEntryName kOrcaEntries[] = {
+    {2, "SessionOpen", OrcaArgumentBytes(OrcaSessionOpen)},
+    {3, "SessionClose", OrcaArgumentBytes(OrcaSessionClose)},
+    {4, "SessionGetError", OrcaArgumentBytes(OrcaSessionGetError)},
+    {5, "SessionSetLibraryList", OrcaArgumentBytes(OrcaSessionSetLibraryList)},
+    {6, "SessionSetCurrentAppl", OrcaArgumentBytes(OrcaSessionSetCurrentAppl)},
+    {7, "LibraryCommentModify", OrcaArgumentBytes(OrcaLibraryCommentModify)},
+    {8, "LibraryCreate", OrcaArgumentBytes(OrcaLibraryCreate)},
+    {9, "LibraryDelete", OrcaArgumentBytes(OrcaLibraryDelete)},
+    {10, "LibraryDirectory", OrcaArgumentBytes(OrcaLibraryDirectory)},
+    {12, "LibraryEntryCopy", OrcaArgumentBytes(OrcaLibraryEntryCopy)},
+    {13, "LibraryEntryDelete", OrcaArgumentBytes(OrcaLibraryEntryDelete)},
+    {14, "LibraryEntryMove", OrcaArgumentBytes(OrcaLibraryEntryMove)},
+    {15, "LibraryEntryExport", OrcaArgumentBytes(OrcaLibraryEntryExport)},
+    {16, "LibraryEntryInformation", OrcaArgumentBytes(OrcaLibraryEntryInformation)},
+    {17, "CompileEntryImport", OrcaArgumentBytes(OrcaCompileEntryImport)},
+    {18, "CompileEntryImportList", OrcaArgumentBytes(OrcaCompileEntryImportList)},
+    {19, "CompileEntryRegenerate", OrcaArgumentBytes(OrcaCompileEntryRegenerate)},
+    {20, "ObjectQueryHierarchy", OrcaArgumentBytes(OrcaObjectQueryHierarchy)},
+    {21, "ObjectQueryReference", OrcaArgumentBytes(OrcaObjectQueryReference)},
+    {22, "ExecutableCreate", OrcaArgumentBytes(OrcaExecutableCreate)},
+    {23, "DynamicLibraryCreate", OrcaArgumentBytes(OrcaDynamicLibraryCreate)},
+    {24, "CheckOutEntry", OrcaArgumentBytes(OrcaCheckOutEntry)},
+    {25, "CheckInEntry", OrcaArgumentBytes(OrcaCheckInEntry)},
+    {26, "ListCheckOutEntries", OrcaArgumentBytes(OrcaListCheckOutEntries)},
+};
+enum { ORCA_ENTRY_COUNT = sizeof(kOrcaEntries) / sizeof(kOrcaEntries[0]) };
+static_assert(ORCA_ENTRY_COUNT == 24, "the bridge calls 24 ORCA entries");
+
+// The name prefix of every ORCA entry's export.
+#define ORCA_EXPORT_PREFIX "PBORCA_"
+
+// Whether an export name is entry's ORCA name: "PBORCA_" + its name, plain or
+// with a stdcall decoration of its argument bytes ("PBORCA_X@8",
+// "_PBORCA_X@8"). length is the name's length; it need not be NUL-terminated.
+bool OrcaExportNameMatches(const char* name, size_t length, const OrcaEntryName& entry);
+
+// Whether a loaded library may be called as ORCA 7: every entry's ordinal
+// resolves, and every name its export directory gives one of those ordinals is
+// that entry's ORCA name. A library that exports them by ordinal alone passes.
+// Reads the module's export directory in memory; calls nothing in it.
+bool OrcaLibraryMatches(void* module);
+
 // One library entry, as ORCA hands it to the LibraryDirectory callback.
 struct DirectoryRecord {
   char comment[256];

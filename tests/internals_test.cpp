@@ -296,4 +296,78 @@ TEST(TimeFormTest, AStampBefore1970GivesEmptyTexts) {
   EXPECT_EQ(forms.time, "");
 }
 
+// The entries the load check looks for are the ones the stand-in answers at
+// the same ordinals, with the argument bytes of the bridge's declarations.
+TEST(LoadCheckTest, TheEntryTableNamesEveryOrdinalTheBridgeBindsOnce) {
+  const int kOrdinals[] = {ORD_SESSION_OPEN,
+                           ORD_SESSION_CLOSE,
+                           ORD_SESSION_GET_ERROR,
+                           ORD_SESSION_SET_LIBRARY_LIST,
+                           ORD_SESSION_SET_CURRENT_APPL,
+                           ORD_LIBRARY_COMMENT_MODIFY,
+                           ORD_LIBRARY_CREATE,
+                           ORD_LIBRARY_DELETE,
+                           ORD_LIBRARY_DIRECTORY,
+                           ORD_LIBRARY_ENTRY_COPY,
+                           ORD_LIBRARY_ENTRY_DELETE,
+                           ORD_LIBRARY_ENTRY_MOVE,
+                           ORD_LIBRARY_ENTRY_EXPORT,
+                           ORD_LIBRARY_ENTRY_INFORMATION,
+                           ORD_COMPILE_ENTRY_IMPORT,
+                           ORD_COMPILE_ENTRY_IMPORT_LIST,
+                           ORD_COMPILE_ENTRY_REGENERATE,
+                           ORD_OBJECT_QUERY_HIERARCHY,
+                           ORD_OBJECT_QUERY_REFERENCE,
+                           ORD_EXECUTABLE_CREATE,
+                           ORD_DYNAMIC_LIBRARY_CREATE,
+                           ORD_CHECK_OUT_ENTRY,
+                           ORD_CHECK_IN_ENTRY,
+                           ORD_LIST_CHECK_OUT_ENTRIES};
+  ASSERT_EQ(sizeof(kOrdinals) / sizeof(kOrdinals[0]), size_t(ORCA_ENTRY_COUNT));
+  for (size_t i = 0; i < size_t(ORCA_ENTRY_COUNT); ++i) {
+    EXPECT_EQ(kOrcaEntries[i].ordinal, kOrdinals[i]) << kOrcaEntries[i].name;
+  }
+  EXPECT_EQ(kOrcaEntries[0].argumentBytes, 0) << "SessionOpen takes nothing";
+  EXPECT_EQ(kOrcaEntries[8].argumentBytes, 24) << "LibraryDirectory takes six";
+  EXPECT_EQ(kOrcaEntries[15].argumentBytes, 40) << "CompileEntryImportList takes ten";
+}
+
+TEST(LoadCheckTest, AnExportNameIsTheEntrysOrcaNamePlainOrDecoratedWithItsBytes) {
+  const OrcaEntryName& directory = kOrcaEntries[8];  // LibraryDirectory, 24 bytes
+  ASSERT_STREQ(directory.name, "LibraryDirectory");
+  struct Case {
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"PBORCA_LibraryDirectory", true},
+      {"PBORCA_LibraryDirectory@24", true},
+      {"_PBORCA_LibraryDirectory@24", true},
+      {"_PBORCA_LibraryDirectory", false},    // an underscore belongs to a decorated name
+      {"PBORCA_LibraryDirectory@20", false},  // other arguments
+      {"_PBORCA_LibraryDirectory@240", false},
+      {"PBORCA_LibraryDirectory@", false},
+      {"PBORCA_LibraryDirectory@024", false},
+      {"PBORCA_LibraryDirectory@2x", false},
+      {"PBORCA_LibraryDirectoryEx", false},
+      {"PBORCA_LibraryDirector", false},
+      {"pborca_LibraryDirectory", false},  // names are compared exactly
+      {"PBORCA_librarydirectory", false},
+      {"LibraryDirectory", false},
+      {"PBORCA_SessionOpen", false},
+      {"__PBORCA_LibraryDirectory@24", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OrcaExportNameMatches(c.name, strlen(c.name), directory), c.matches) << c.name;
+  }
+  // The length given is the name: what follows it is not read as part of it.
+  const char longer[] = "PBORCA_LibraryDirectory@24XYZ";
+  EXPECT_TRUE(OrcaExportNameMatches(longer, strlen(longer) - 3, directory));
+  EXPECT_FALSE(OrcaExportNameMatches(longer, strlen(longer) - 4, directory));
+
+  const OrcaEntryName& open = kOrcaEntries[0];  // SessionOpen, no arguments
+  EXPECT_TRUE(OrcaExportNameMatches("_PBORCA_SessionOpen@0", 21, open));
+  EXPECT_FALSE(OrcaExportNameMatches("_PBORCA_SessionOpen@4", 21, open));
+}
+
 }  // namespace
