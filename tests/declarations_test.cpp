@@ -1066,4 +1066,42 @@ TEST(DeclarationsTest, WhatTheSelfTestExpectsIsWhatTheDllsDo) {
   EXPECT_EQ(end, 7);
 }
 
+// The package's README names every file a user finds in the package, and it
+// and the reference give the order the export files import in: each needs
+// the ones before it.
+TEST(DeclarationsTest, ThePackageReadmeNamesEveryFileAndBothGiveTheImportOrder) {
+  std::string readme, reference;
+  ASSERT_TRUE(ReadWholeFile(kSourceDir + "/docs/package-readme.md", &readme));
+  ASSERT_TRUE(ReadWholeFile(kSourceDir + "/docs/reference.md", &reference));
+  for (const char* file :
+       {"README.md", "reference.md", "tarnwick.dll", "fenwold.dll", "x64/fenwold.dll", "tarnwick-probe.exe",
+        "tarnwick-pbl.exe", "powerscript/pb7-9/", "powerscript/pb10-and-later/"}) {
+    EXPECT_NE(readme.find(std::string("| `") + file + "` |"), std::string::npos) << file;
+  }
+  for (const Flavour& flavour : kFlavours) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((kDeclarationDir + "/" + flavour.folder + "/*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      std::string row = std::string("| `") + found.cFileName + "` |";
+      EXPECT_NE(readme.find(row), std::string::npos) << found.cFileName << " is not in the package README";
+      EXPECT_NE(reference.find(row), std::string::npos) << found.cFileName << " is not in the reference";
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  const char* const order[] = {"s_bridgesession.srs", "s_entryinformation.srs", "n_tarnwick_fenwold.sru",
+                               "n_bridge_session.sru", "n_tarnwick_selftest.sru"};
+  for (const std::string* text : {&readme, &reference}) {
+    size_t at = text->find("in this order");
+    ASSERT_NE(at, std::string::npos) << (text == &readme ? "README" : "reference") << " states no import order";
+    size_t end = text->find("\n\n", at);
+    for (const char* file : order) {
+      size_t next = text->find(file, at);
+      EXPECT_LT(next, end) << file << " is not next in the import order";
+      at = next;
+    }
+  }
+}
+
 }  // namespace
