@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "exports.h"
+#include "load_check.h"
 
 namespace {
 
@@ -23,6 +24,18 @@ const char* const kMessages[MESSAGE_COUNT] = {
     "The entry information record is missing.",
 };
 // clang-format on
+
+// A reference to the ORCA library, loaded by name; null when it cannot be
+// loaded or is not ORCA 7's (load_check.cpp), which is then released before
+// anything in it is called, so that no delayed import is ever bound to it.
+HMODULE LoadOrcaLibrary() {
+  HMODULE library = LoadLibraryA(ORCA_LIBRARY_NAME);
+  if (library && !OrcaLibraryMatches(library)) {
+    FreeLibrary(library);
+    library = 0;
+  }
+  return library;
+}
 
 }  // namespace
 
@@ -64,7 +77,7 @@ extern "C" {
 
 OrcaSession __stdcall ORCA_SessionOpen(BridgeSession* session) {
   session->lastResult = BRIDGE_OK;
-  session->libraryModule = LoadLibraryA(ORCA_LIBRARY_NAME);
+  session->libraryModule = LoadOrcaLibrary();
   if (!session->libraryModule) {
     BridgeFail(session, MESSAGE_LOAD_FAILED);
     return 0;
@@ -72,7 +85,8 @@ OrcaSession __stdcall ORCA_SessionOpen(BridgeSession* session) {
   // The delayed imports stay bound to this module for the life of the
   // process, so it is pinned there: a host that closes a session twice through
   // a stale copy of its record releases one reference too many, and must not
-  // unload the code those imports point into.
+  // unload the code those imports point into. Pinned only once checked, so a
+  // library refused above is gone again.
   HMODULE pinned;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, ORCA_LIBRARY_NAME, &pinned);
   session->sessionHandle = OrcaSessionOpen();
@@ -94,9 +108,10 @@ BOOL __stdcall ORCA_SessionClose(BridgeSession* session) {
 
 int32_t __stdcall ORCA_SessionGetError(BridgeSession* session) {
   // Called whatever the record holds. Where the ORCA library cannot be loaded
-  // at all, the delayed import would fault in the host's process; say so
-  // instead. The reference taken here only checks and is given back at once.
-  HMODULE orca = LoadLibraryA(ORCA_LIBRARY_NAME);
+  // at all, or is not ORCA 7's, the delayed import would fault in the host's
+  // process; say so instead. The reference taken here only checks and is given
+  // back at once.
+  HMODULE orca = LoadOrcaLibrary();
   if (!orca) {
     int32_t kept = session->lastResult;
     BridgeFail(session, MESSAGE_LOAD_FAILED);

@@ -1,7 +1,8 @@
 # The download: tarnwick.dll, fenwold.dll, the 64-bit x64/fenwold.dll, the
-# probe, the PowerScript declarations and the reference, laid out in dist/ and zipped there as
-# tarnwick-fenwold-<version>.zip. The ORCA stand-in is a test double and is
-# never part of it.
+# probe, the PowerScript declarations, the reference and the users' README
+# (docs/package-readme.md; the repository's README.md is the developers'),
+# laid out in dist/ and zipped there as tarnwick-fenwold-<version>.zip. The
+# ORCA stand-in is a test double and is never part of it.
 set(PACKAGE_NAME tarnwick-fenwold-${PRODUCT_VERSION})
 
 # Run once every directory has been read, so targets defined after this file
@@ -35,19 +36,17 @@ function(package_dist_target)
   endif()
 
   file(GLOB_RECURSE documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*)
-  set(readme)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/README.md)
-    set(readme ${CMAKE_SOURCE_DIR}/README.md)
-  endif()
 
   add_custom_command(OUTPUT ${archive}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-    COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${readme} ${stage}/
+    COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${stage}/
     # Shipped without symbols and debugging sections; the build keeps them.
     COMMAND ${CMAKE_STRIP} --strip-all ${staged}
     ${x64_commands}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/docs ${stage}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/package-readme.md ${stage}/README.md
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/reference.md ${stage}/
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/docs/powerscript ${stage}/powerscript
     COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${PACKAGE_NAME}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
@@ -55,7 +54,7 @@ function(package_dist_target)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${stage} ${DIST_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${archive} ${DIST_DIR}/
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/package
-    DEPENDS ${targets} ${programs} ${programs_x64} ${documents} ${readme}
+    DEPENDS ${targets} ${programs} ${programs_x64} ${documents}
     COMMENT "Packaging ${PACKAGE_NAME}.zip into ${DIST_DIR}"
     VERBATIM)
   add_custom_target(package_dist ALL DEPENDS ${archive})

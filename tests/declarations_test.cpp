@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "host.h"
 #include "scripttext/id_chars.h"
 
 #ifndef PROJECT_SOURCE_DIR
@@ -45,6 +46,10 @@ struct HostFunction {
   const char* dll;
   const char* name;
   std::vector<std::string> arguments;
+  // A string the DLL has ORCA write into, and the argument stating how many
+  // bytes ORCA may write there; -1 for none.
+  int buffer = -1;
+  int size = -1;
 };
 
 // Every function a host calls, with the arguments the DLL expects. The
@@ -61,13 +66,13 @@ const std::vector<HostFunction>& HostFunctions() {
       {"tarnwick.dll", "ORCA_DynamicLibraryCreate", {kSession, kText, kText, kNumber}},
       {"tarnwick.dll", "ORCA_ExecutableCreate", {kSession, kText, kText, kText, kNumbers, kNumber, kNumber}},
       {"tarnwick.dll", "ORCA_LibraryCommentModify", {kSession, kText, kText}},
-      {"tarnwick.dll", "ORCA_LibraryCommentRetrieve", {kSession, kText, kTextOut, kNumber}},
+      {"tarnwick.dll", "ORCA_LibraryCommentRetrieve", {kSession, kText, kTextOut, kNumber}, 2, 3},
       {"tarnwick.dll", "ORCA_LibraryCreate", {kSession, kText, kText}},
       {"tarnwick.dll", "ORCA_LibraryDelete", {kSession, kText}},
-      {"tarnwick.dll", "ORCA_LibraryDirectory", {kSession, kText, kTextOut, kNumber}},
+      {"tarnwick.dll", "ORCA_LibraryDirectory", {kSession, kText, kTextOut, kNumber}, 2, 3},
       {"tarnwick.dll", "ORCA_LibraryEntryCopy", {kSession, kText, kText, kText, kText}},
       {"tarnwick.dll", "ORCA_LibraryEntryDelete", {kSession, kText, kText, kText}},
-      {"tarnwick.dll", "ORCA_LibraryEntryExport", {kSession, kText, kText, kText, kTextOut, kNumber}},
+      {"tarnwick.dll", "ORCA_LibraryEntryExport", {kSession, kText, kText, kText, kTextOut, kNumber}, 4, 5},
       {"tarnwick.dll", "ORCA_LibraryEntryInformation", {kSession, kText, kText, kText, kInformation}},
       {"tarnwick.dll", "ORCA_LibraryEntryMove", {kSession, kText, kText, kText, kText}},
       {"tarnwick.dll", "ORCA_ListCheckOutEntries", {kSession, kText}},
@@ -535,59 +540,361 @@ TEST(DeclarationsTest, StructuresLayOutTheRecordsFieldForField) {
   }
 }
 
-// The wrapper object calls the declarations through its n_tarnwick_fenwold
-// instance: each call names a declared function with its number of arguments.
-TEST(DeclarationsTest, WrapperCallsDeclaredFunctionsWithTheirArguments) {
-  const std::string prefix = "inv_api.";
+// ---- the objects that call the declarations ---------------------------------
+
+// The stdcall argument bytes of a function as windows.h declares it.
+template <typename R, typename... A>
+int StdcallBytes(R(__stdcall*)(A...)) {
+  return (0 + ... + static_cast<int>((sizeof(A) + 3) / 4 * 4));
+}
+
+// The system functions n_tarnwick_selftest declares for itself: FormatMessageA
+// reads an argument array as ORCA reads the bridge's arrays, under two names
+// for the two kinds of array. It writes within al_size bytes.
+struct SystemFunction {
+  HostFunction function;  // as declared
+  const char* exportName;
+  int argumentBytes;
+};
+
+const std::vector<SystemFunction>& SystemFunctions() {
+  static const std::vector<SystemFunction> functions = {
+      {{"kernel32.dll", "FormatMessageTexts", {kNumber, kText, kNumber, kNumber, kTextOut, kNumber, kTexts}, 4, 5},
+       "FormatMessageA",
+       StdcallBytes(&FormatMessageA)},
+      {{"kernel32.dll", "FormatMessageNumbers", {kNumber, kText, kNumber, kNumber, kTextOut, kNumber, kNumbers}, 4, 5},
+       "FormatMessageA",
+       StdcallBytes(&FormatMessageA)},
+  };
+  return functions;
+}
+
+TEST(DeclarationsTest, TheSelfTestsSystemFunctionsMatchTheirExports) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
   for (const Flavour& flavour : kFlavours) {
-    std::vector<std::string> lines;
-    std::string path = kDeclarationDir + "/" + flavour.folder + "/n_bridge_session.sru";
-    ASSERT_TRUE(ReadLines(path, &lines)) << "cannot read " << path;
-    int calls = 0;
-    for (size_t n = 0; n < lines.size(); ++n) {
-      const std::string& line = lines[n];
-      std::string where = std::string(flavour.folder) + "/n_bridge_session.sru:" + std::to_string(n + 1);
-      if (Trim(line).compare(0, 2, "//") == 0) continue;
-      for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1)) {
-        size_t start = at + prefix.size();
-        size_t open = line.find('(', start);
-        ASSERT_NE(open, std::string::npos) << where;
-        std::string name = line.substr(start, open - start);
-        int depth = 0;
-        int arguments = 0;
-        bool any = false;
-        size_t i = open;
-        for (; i < line.size(); ++i) {
-          char c = line[i];
-          if (c == '(') {
-            ++depth;
-          } else if (c == ')') {
-            if (--depth == 0) break;
-          } else if (depth == 1 && c == ',') {
-            ++arguments;
-          } else if (depth >= 1 && c != ' ') {
-            any = true;
-          }
+    std::vector<Declaration> declarations = ReadDeclarations(flavour.folder, "n_tarnwick_selftest.sru");
+    EXPECT_EQ(declarations.size(), SystemFunctions().size()) << flavour.folder;
+    for (const Declaration& declaration : declarations) {
+      const SystemFunction* system = nullptr;
+      for (const SystemFunction& candidate : SystemFunctions()) {
+        if (declaration.name == candidate.function.name) system = &candidate;
+      }
+      if (!system) {
+        ADD_FAILURE() << declaration.where << ": " << declaration.name << " is not a function the self-test needs";
+        continue;
+      }
+      EXPECT_EQ(declaration.library, system->function.dll) << declaration.where;
+      EXPECT_EQ(declaration.ExportName(), system->exportName) << declaration.where;
+      EXPECT_NE(GetProcAddress(kernel, system->exportName), nullptr) << declaration.where;
+      EXPECT_EQ(declaration.returnType, "long") << declaration.where;
+      std::vector<std::string> kinds;
+      for (const Argument& argument : declaration.arguments) kinds.push_back(argument.Kind());
+      EXPECT_EQ(kinds, system->function.arguments) << declaration.where;
+      std::string error;
+      EXPECT_EQ(ArgumentBytes(declaration, &error), system->argumentBytes) << declaration.where << " " << error;
+      // FormatMessageA reads 8-bit texts, as tarnwick's operations do.
+      EXPECT_EQ(declaration.alias, std::string(system->exportName) + (flavour.unicode ? ";ansi" : ""))
+          << declaration.where;
+    }
+  }
+}
+
+// A script's statements as the painter keeps them: one per logical line, a
+// line ending in "&" continued on the next, comments taken off.
+struct Statement {
+  std::string where;  // file:line
+  std::string text;
+  size_t script;  // which script (function, subroutine, event) holds it
+};
+
+// The text before a "//" comment outside quotes; PowerScript quotes with " or
+// ' and escapes with ~.
+std::string WithoutComment(const std::string& line) {
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote) {
+      if (c == '~') {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+bool StartsScript(const std::string& lower) {
+  for (const char* start : {"public function ", "protected function ", "private function ", "public subroutine ",
+                            "protected subroutine ", "private subroutine ", "event ", "on "}) {
+    if (lower.compare(0, strlen(start), start) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<Statement> ReadStatements(const std::string& folder, const std::string& file) {
+  std::vector<Statement> statements;
+  std::vector<std::string> lines;
+  std::string path = kDeclarationDir + "/" + folder + "/" + file;
+  if (!ReadLines(path, &lines)) {
+    ADD_FAILURE() << "cannot read " << path;
+    return statements;
+  }
+  bool inBlock = false;  // forward prototypes, type prototypes: declarations, not code
+  size_t script = 0;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    std::string where = folder + "/" + file + ":" + std::to_string(n + 1);
+    std::string text = Trim(WithoutComment(lines[n]));
+    while (!text.empty() && text.back() == '&' && n + 1 < lines.size()) {
+      text.pop_back();
+      text = Trim(text) + " " + Trim(WithoutComment(lines[++n]));
+    }
+    std::string lower = Lower(text);
+    if (lower == "forward prototypes" || lower == "type prototypes") inBlock = true;
+    if (lower == "end prototypes") inBlock = false;
+    if (inBlock || text.empty()) continue;
+    if (StartsScript(lower)) {
+      ++script;
+      // The header's own statement, after "...);" or "event name;", stays.
+      size_t semicolon = text.find(';');
+      text = semicolon == std::string::npos ? std::string() : Trim(text.substr(semicolon + 1));
+      if (text.empty()) continue;
+    }
+    statements.push_back({where, text, script});
+  }
+  return statements;
+}
+
+// One call of a declared function in a statement, its arguments as written.
+struct Call {
+  const HostFunction* function;
+  std::vector<std::string> arguments;
+  size_t statement;
+};
+
+// The arguments of the call whose "(" is at text[open]; false when the
+// parentheses do not close.
+bool SplitArguments(const std::string& text, size_t open, std::vector<std::string>* arguments) {
+  arguments->clear();
+  int depth = 0;
+  char quote = 0;
+  std::string current;
+  for (size_t i = open; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == '~' && i + 1 < text.size()) {
+        current += c;
+        c = text[++i];
+      } else if (c == quote) {
+        quote = 0;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      if (++depth == 1) continue;
+    } else if (c == ')') {
+      if (--depth == 0) {
+        if (!Trim(current).empty() || !arguments->empty()) arguments->push_back(Trim(current));
+        return true;
+      }
+    } else if (c == ',' && depth == 1) {
+      arguments->push_back(Trim(current));
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  return false;
+}
+
+// A REF argument must name a variable PowerBuilder can pass by address: a
+// name, a member, or an element.
+bool IsVariable(const std::string& argument) {
+  if (argument.empty() || !isalpha(static_cast<unsigned char>(argument[0]))) return false;
+  for (char c : argument) {
+    if (!IsIdentifierChar(c) && c != '.' && c != '[' && c != ']') return false;
+  }
+  return true;
+}
+
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') out += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// The declared functions an object calls: the host functions through its
+// n_tarnwick_fenwold instance (inv_api.), the system functions it declares
+// itself by their names.
+std::vector<Call> FindCalls(const std::vector<Statement>& statements, bool systemFunctions) {
+  std::vector<Call> calls;
+  for (size_t index = 0; index < statements.size(); ++index) {
+    const Statement& statement = statements[index];
+    const std::string& text = statement.text;
+    for (size_t i = 0; i < text.size();) {
+      if (!IsIdentifierChar(text[i]) || (i > 0 && (IsIdentifierChar(text[i - 1]) || text[i - 1] == '.'))) {
+        // Skip quoted texts whole, so that a name inside one is no call.
+        if (text[i] == '"' || text[i] == '\'') {
+          char quote = text[i++];
+          while (i < text.size() && text[i] != quote) i += text[i] == '~' ? 2 : 1;
         }
-        ASSERT_LT(i, line.size()) << where << ": unbalanced parentheses";
-        if (any) ++arguments;
-        const HostFunction* function = FindHostFunction(name);
-        ++calls;
+        ++i;
+        continue;
+      }
+      size_t start = i;
+      while (i < text.size() && (IsIdentifierChar(text[i]) || text[i] == '.')) ++i;
+      std::string name = text.substr(start, i - start);
+      size_t open = text.find_first_not_of(' ', i);
+      if (open == std::string::npos || text[open] != '(') continue;
+      const HostFunction* function = nullptr;
+      const std::string prefix = "inv_api.";
+      if (name.compare(0, prefix.size(), prefix) == 0) {
+        function = FindHostFunction(name.substr(prefix.size()));
         if (!function) {
-          ADD_FAILURE() << where << ": " << name << " is not declared";
+          ADD_FAILURE() << statement.where << ": " << name << " is not declared in n_tarnwick_fenwold";
           continue;
         }
-        EXPECT_EQ(arguments, static_cast<int>(function->arguments.size())) << where << ": " << name;
+      } else if (systemFunctions) {
+        for (const SystemFunction& system : SystemFunctions()) {
+          if (Lower(name) == Lower(system.function.name)) function = &system.function;
+        }
+      }
+      if (!function) continue;
+      Call call = {function, {}, index};
+      if (!SplitArguments(text, open, &call.arguments)) {
+        ADD_FAILURE() << statement.where << ": unbalanced parentheses";
+        continue;
+      }
+      calls.push_back(call);
+    }
+  }
+  return calls;
+}
+
+// What the statements of one script before a call last assigned to a
+// variable: the text after "variable =", or empty.
+std::string LastAssignment(const std::vector<Statement>& statements, size_t before, const std::string& variable) {
+  for (size_t i = before; i-- > 0 && statements[i].script == statements[before].script;) {
+    const std::string& text = statements[i].text;
+    size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    if (Squeezed(text.substr(0, equals)) == Squeezed(variable)) return Trim(text.substr(equals + 1));
+  }
+  return std::string();
+}
+
+// The expression n of "Space(n)", or empty for anything else.
+std::string SpaceCount(const std::string& expression) {
+  std::string squeezed = Squeezed(expression);
+  if (squeezed.compare(0, 6, "space(") != 0 || squeezed.back() != ')') return std::string();
+  return squeezed.substr(6, squeezed.size() - 7);
+}
+
+// The objects of each flavour that call the declarations, and whether they
+// declare system functions of their own.
+const struct {
+  const char* file;
+  bool systemFunctions;
+} kCallingObjects[] = {{"n_bridge_session.sru", false}, {"n_tarnwick_selftest.sru", true}};
+
+// Each call names a declared function with its number of arguments, passes
+// a variable wherever the declaration says REF, and where ORCA writes into a
+// string within a stated size, the string was made Space(n) in the same
+// script and the size passed is that n: one less than its room with
+// PowerBuilder's terminator, so a text that fills it still ends.
+TEST(DeclarationsTest, EveryCallMatchesItsDeclarationAndStatesTheRoomItsStringHas) {
+  for (const Flavour& flavour : kFlavours) {
+    for (const auto& object : kCallingObjects) {
+      std::vector<Statement> statements = ReadStatements(flavour.folder, object.file);
+      std::vector<Call> calls = FindCalls(statements, object.systemFunctions);
+      EXPECT_FALSE(calls.empty()) << flavour.folder << "/" << object.file << " calls no declared function";
+      for (const Call& call : calls) {
+        const Statement& statement = statements[call.statement];
+        const HostFunction& function = *call.function;
+        std::string where = statement.where + ": " + function.name;
+        if (call.arguments.size() != function.arguments.size()) {
+          ADD_FAILURE() << where << " takes " << function.arguments.size() << " arguments, the call passes "
+                        << call.arguments.size();
+          continue;
+        }
+        for (size_t i = 0; i < call.arguments.size(); ++i) {
+          if (function.arguments[i].compare(0, 4, "ref ") == 0) {
+            EXPECT_TRUE(IsVariable(call.arguments[i]))
+                << where << ": argument " << i + 1 << " (" << call.arguments[i] << ") is passed REF";
+          }
+        }
+        if (function.buffer < 0) continue;
+        std::string buffer = call.arguments[function.buffer];
+        std::string count = SpaceCount(LastAssignment(statements, call.statement, buffer));
+        EXPECT_FALSE(count.empty()) << where << ": " << buffer << " is not made Space(n) before the call";
+        EXPECT_EQ(count, Squeezed(call.arguments[function.size]))
+            << where << ": " << buffer << " is Space(" << count << "), the size passed "
+            << call.arguments[function.size];
       }
     }
-    EXPECT_GT(calls, 0) << path << " calls no declared function";
+  }
+}
+
+// ORCA_SessionGetError has ORCA write within errortextsize bytes: wherever an
+// object fetches ORCA's text, every errortext it makes is Space(n) with n the
+// errortextsize it states.
+TEST(DeclarationsTest, TheErrorTextIsMadeAsLongAsTheSizeOrcaIsGiven) {
+  for (const Flavour& flavour : kFlavours) {
+    for (const auto& object : kCallingObjects) {
+      std::vector<Statement> statements = ReadStatements(flavour.folder, object.file);
+      bool fetchesOrcasText = false;
+      for (const Call& call : FindCalls(statements, object.systemFunctions)) {
+        if (std::string(call.function->name) == "ORCA_SessionGetError") fetchesOrcasText = true;
+      }
+      if (!fetchesOrcasText) continue;
+      std::set<std::string> sizes, counts;
+      for (const Statement& statement : statements) {
+        size_t equals = statement.text.find('=');
+        if (equals == std::string::npos) continue;
+        std::string target = Squeezed(statement.text.substr(0, equals));
+        std::string value = Trim(statement.text.substr(equals + 1));
+        if (target.size() >= 14 && target.compare(target.size() - 14, 14, ".errortextsize") == 0) {
+          sizes.insert(Squeezed(value));
+        } else if (target.size() >= 10 && target.compare(target.size() - 10, 10, ".errortext") == 0 &&
+                   !SpaceCount(value).empty()) {
+          counts.insert(SpaceCount(value));
+        }
+      }
+      std::string where = std::string(flavour.folder) + "/" + object.file;
+      EXPECT_EQ(sizes.size(), 1u) << where << " states more than one errortextsize, or none";
+      EXPECT_EQ(counts, sizes) << where << ": errortext is not made Space(errortextsize)";
+    }
+  }
+}
+
+// The session object wraps every operation a host calls.
+TEST(DeclarationsTest, TheSessionObjectCallsEveryOperation) {
+  for (const Flavour& flavour : kFlavours) {
+    std::set<std::string> called;
+    for (const Call& call : FindCalls(ReadStatements(flavour.folder, "n_bridge_session.sru"), false)) {
+      called.insert(call.function->name);
+    }
+    for (const HostFunction& function : HostFunctions()) {
+      if (std::string(function.dll) != "tarnwick.dll") continue;
+      EXPECT_EQ(called.count(function.name), 1u)
+          << flavour.folder << "/n_bridge_session.sru never calls " << function.name;
+    }
   }
 }
 
 // The files as each version's painter writes them: CR LF line ends only, and
 // every .sru and .srs ends with its last "end ..." line and one blank line.
 // Exports of 10.5 and earlier give a direct nonvisualobject descendant no
-// "call super::" in its create and destroy blocks, so the 7-9 flavour has none.
+// "call super::" in its create and destroy blocks, and later versions import
+// such blocks as well: no version needs the other form, so both flavours,
+// which 10 and 10.5 share with later versions, keep this one.
 TEST(DeclarationsTest, FilesTakeThePainterForms) {
   for (const Flavour& flavour : kFlavours) {
     std::string folder = kDeclarationDir + "/" + flavour.folder;
@@ -623,7 +930,6 @@ TEST(DeclarationsTest, FilesTakeThePainterForms) {
                   Lower(lines[n - 3]).compare(0, 4, "end ") == 0)
           << where << " does not end with its last \"end ...\" line, CR LF and a blank line";
 
-      if (std::string(flavour.folder) != "pb7-9") continue;
       std::string unit;
       const std::string from = " from nonvisualobject";
       for (const std::string& raw : lines) {
@@ -650,6 +956,150 @@ TEST(DeclarationsTest, FilesTakeThePainterForms) {
         }
         EXPECT_TRUE(triggers) << where << ": no TriggerEvent in the " << unit << block << " block";
       }
+    }
+  }
+}
+
+// Both flavours ship the same files, so that an object of one flavour never
+// lacks its counterpart in the other.
+TEST(DeclarationsTest, BothFlavoursHoldTheSameFiles) {
+  std::vector<std::set<std::string>> contents;
+  for (const Flavour& flavour : kFlavours) {
+    std::set<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((kDeclarationDir + "/" + flavour.folder + "/*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << flavour.folder;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.insert(Lower(found.cFileName));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    contents.push_back(files);
+  }
+  EXPECT_EQ(contents[0], contents[1]);
+  EXPECT_EQ(contents[0].count("n_tarnwick_selftest.sru"), 1u);
+}
+
+// The value of "constant TYPE NAME = VALUE" in an object, or empty.
+std::string ConstantIn(const std::string& folder, const std::string& file, const std::string& name) {
+  std::vector<std::string> lines;
+  if (!ReadLines(kDeclarationDir + "/" + folder + "/" + file, &lines)) return std::string();
+  for (const std::string& raw : lines) {
+    std::string line = Trim(WithoutComment(raw));
+    std::vector<Token> tokens;
+    std::string error;
+    size_t equals = line.find('=');
+    if (equals == std::string::npos || !Tokenize(line.substr(0, equals), &tokens, &error)) continue;
+    if (tokens.size() == 3 && Lower(tokens[0].text) == "constant" && tokens[2].text == name) {
+      std::string value = Trim(line.substr(equals + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return value;
+    }
+  }
+  return std::string();
+}
+
+// n_tarnwick_selftest's checks made here as it makes them (with 8-bit
+// strings, as PowerBuilder 7 to 9 passes them and ";ansi" converts them), so
+// that what it expects of the DLLs is what they do: a line it reports as
+// failed in an IDE then points at PowerBuilder, not at a wrong expectation.
+TEST(DeclarationsTest, WhatTheSelfTestExpectsIsWhatTheDllsDo) {
+  HMODULE bridge = LoadLibraryA("tarnwick.dll");
+  HMODULE fenwold = LoadLibraryA("fenwold.dll");
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_NE(fenwold, nullptr);
+  const char kNoSession[] = "A session has not yet been established.";
+  for (const Flavour& flavour : kFlavours) {
+    SCOPED_TRACE(flavour.folder);
+    EXPECT_EQ(ConstantIn(flavour.folder, "n_tarnwick_selftest.sru", "NO_SESSION_TEXT"), kNoSession);
+    EXPECT_EQ(ConstantIn(flavour.folder, "n_tarnwick_selftest.sru", "BRIDGE_FAILED"), "8");
+    EXPECT_EQ(ConstantIn(flavour.folder, "n_tarnwick_selftest.sru", "FORMAT_FROM_STRING_AND_ARRAY"),
+              std::to_string(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY));
+  }
+
+  // 1: with no session open the guard writes its message through errortext.
+  char text[256];
+  memset(text, ' ', 255);
+  text[255] = '\0';
+  HostSession session = {text, 0, 255, -1, 0, 0};
+  CallOrFail<int32_t>(bridge, "ORCA_SessionClose", &session);
+  EXPECT_STREQ(text, kNoSession);
+  EXPECT_EQ(session.lastResult, 8);
+
+  // 2: 39 characters and their terminator, errortextsize 40: the whole
+  // message and its NUL, on the terminator's byte and not beyond it.
+  char room[41];
+  memset(room, ' ', 39);
+  room[39] = '\0';
+  room[40] = '#';
+  HostSession tight = {room, 0, 40, 0, 0, 0};
+  ASSERT_EQ(strlen(kNoSession), 39u);
+  CallOrFail<int32_t>(bridge, "ORCA_SessionClose", &tight);
+  EXPECT_STREQ(room, kNoSession);
+  EXPECT_EQ(room[40], '#');
+
+  // 3 and 4: FormatMessageA reads one element per argument.
+  const DWORD flags = FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+  char buffer[64];
+  DWORD_PTR texts[] = {reinterpret_cast<DWORD_PTR>("ab"), reinterpret_cast<DWORD_PTR>("cd")};
+  memset(buffer, ' ', 63);
+  buffer[63] = '\0';
+  FormatMessageA(flags, "%1|%2", 0, 0, buffer, 63, reinterpret_cast<va_list*>(texts));
+  EXPECT_STREQ(buffer, "ab|cd");
+  DWORD_PTR numbers[] = {7, static_cast<DWORD_PTR>(-12)};
+  memset(buffer, ' ', 63);
+  FormatMessageA(flags, "%1!d!|%2!d!", 0, 0, buffer, 63, reinterpret_cast<va_list*>(numbers));
+  EXPECT_STREQ(buffer, "7|-12");
+
+  // 5: of_GetLineAt at the c of "ab", CR LF, "cd".
+  int32_t pos = 5, start = -1, end = -1;
+  CallOrFail<int32_t>(fenwold, "of_GetLineAt", "ab\r\ncd", &pos, &start, &end);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(end, 6);
+  EXPECT_EQ(pos, 4);
+
+  // 6: of_GetIdentifierW on Char(20013) + Char(25991) + " ab_1".
+  const wchar_t unicode[] = {20013, 25991, L' ', L'a', L'b', L'_', L'1', 0};
+  pos = 1;
+  end = 0;
+  EXPECT_EQ(CallOrFail<int32_t>(fenwold, "of_GetIdentifierW", unicode, &pos, &end), 4);
+  EXPECT_EQ(pos, 4);
+  EXPECT_EQ(end, 7);
+}
+
+// The package's README names every file a user finds in the package, and it
+// and the reference give the order the export files import in: each needs
+// the ones before it.
+TEST(DeclarationsTest, ThePackageReadmeNamesEveryFileAndBothGiveTheImportOrder) {
+  std::string readme, reference;
+  ASSERT_TRUE(ReadWholeFile(kSourceDir + "/docs/package-readme.md", &readme));
+  ASSERT_TRUE(ReadWholeFile(kSourceDir + "/docs/reference.md", &reference));
+  for (const char* file :
+       {"README.md", "reference.md", "tarnwick.dll", "fenwold.dll", "x64/fenwold.dll", "tarnwick-probe.exe",
+        "tarnwick-pbl.exe", "powerscript/pb7-9/", "powerscript/pb10-and-later/"}) {
+    EXPECT_NE(readme.find(std::string("| `") + file + "` |"), std::string::npos) << file;
+  }
+  for (const Flavour& flavour : kFlavours) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((kDeclarationDir + "/" + flavour.folder + "/*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      std::string row = std::string("| `") + found.cFileName + "` |";
+      EXPECT_NE(readme.find(row), std::string::npos) << found.cFileName << " is not in the package README";
+      EXPECT_NE(reference.find(row), std::string::npos) << found.cFileName << " is not in the reference";
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  const char* const order[] = {"s_bridgesession.srs", "s_entryinformation.srs", "n_tarnwick_fenwold.sru",
+                               "n_bridge_session.sru", "n_tarnwick_selftest.sru"};
+  for (const std::string* text : {&readme, &reference}) {
+    size_t at = text->find("in this order");
+    ASSERT_NE(at, std::string::npos) << (text == &readme ? "README" : "reference") << " states no import order";
+    size_t end = text->find("\n\n", at);
+    for (const char* file : order) {
+      size_t next = text->find(file, at);
+      EXPECT_LT(next, end) << file << " is not next in the import order";
+      at = next;
     }
   }
 }

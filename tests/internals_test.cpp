@@ -11,6 +11,7 @@
 #include "entry_types.h"
 #include "exports.h"
 #include "host.h"
+#include "load_check.h"
 
 namespace {
 
@@ -293,6 +294,44 @@ TEST(TimeFormTest, AStampBefore1970GivesEmptyTexts) {
   EXPECT_EQ(forms.directory, "");
   EXPECT_EQ(forms.date, "");
   EXPECT_EQ(forms.time, "");
+}
+
+TEST(LoadCheckTest, AnExportNameIsTheEntrysOrcaNamePlainOrDecoratedWithItsBytes) {
+  const OrcaEntry& directory = kOrcaEntries[8];  // LibraryDirectory, 24 bytes
+  ASSERT_STREQ(directory.name, "LibraryDirectory");
+  struct Case {
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"PBORCA_LibraryDirectory", true},
+      {"PBORCA_LibraryDirectory@24", true},
+      {"_PBORCA_LibraryDirectory@24", true},
+      {"_PBORCA_LibraryDirectory", false},    // an underscore belongs to a decorated name
+      {"PBORCA_LibraryDirectory@20", false},  // other arguments
+      {"_PBORCA_LibraryDirectory@240", false},
+      {"PBORCA_LibraryDirectory@", false},
+      {"PBORCA_LibraryDirectory@024", false},
+      {"PBORCA_LibraryDirectory@2x", false},
+      {"PBORCA_LibraryDirectoryEx", false},
+      {"PBORCA_LibraryDirector", false},
+      {"pborca_LibraryDirectory", false},  // names are compared exactly
+      {"PBORCA_librarydirectory", false},
+      {"LibraryDirectory", false},
+      {"PBORCA_SessionOpen", false},
+      {"__PBORCA_LibraryDirectory@24", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OrcaExportNameMatches(c.name, strlen(c.name), directory), c.matches) << c.name;
+  }
+  // The length given is the name: what follows it is not read as part of it.
+  const char longer[] = "PBORCA_LibraryDirectory@24XYZ";
+  EXPECT_TRUE(OrcaExportNameMatches(longer, strlen(longer) - 3, directory));
+  EXPECT_FALSE(OrcaExportNameMatches(longer, strlen(longer) - 4, directory));
+
+  const OrcaEntry& open = kOrcaEntries[0];  // SessionOpen, no arguments
+  EXPECT_TRUE(OrcaExportNameMatches("_PBORCA_SessionOpen@0", 21, open));
+  EXPECT_FALSE(OrcaExportNameMatches("_PBORCA_SessionOpen@4", 21, open));
 }
 
 }  // namespace

@@ -47,12 +47,10 @@ function long of_LastPosW (string as_script, string as_pattern, ref long al_pos)
 end prototypes
 
 on n_tarnwick_fenwold.create
-call super::create
 TriggerEvent( this, "constructor" )
 end on
 
 on n_tarnwick_fenwold.destroy
 TriggerEvent( this, "destructor" )
-call super::destroy
 end on
 
