@@ -2,7 +2,9 @@
 #ifndef TESTS_FILES_H
 #define TESTS_FILES_H
 
+#include <stdint.h>
 #include <stdio.h>
+#include <windows.h>
 
 #include <string>
 
@@ -31,6 +33,36 @@ inline bool WriteFileBytes(const std::string& path, const std::string& content) 
   if (!file) return false;
   bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
   return fclose(file) == 0 && written;
+}
+
+// The file's last-write time; false when it cannot be had.
+inline bool GetWrittenTime(const std::string& path, FILETIME* written) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  *written = data.ftLastWriteTime;
+  return true;
+}
+
+// Sets the file's last-write time; false when it cannot.
+inline bool SetWrittenTime(const std::string& path, const FILETIME& written) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool set = SetFileTime(file, nullptr, nullptr, &written) != 0;
+  CloseHandle(file);
+  return set;
+}
+
+// Sets the file's last-write time to seconds before now.
+inline bool SetWrittenAgo(const std::string& path, int64_t seconds) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time;
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= static_cast<uint64_t>(seconds * 10000000);
+  FILETIME written = {time.LowPart, time.HighPart};
+  return SetWrittenTime(path, written);
 }
 
 #endif
