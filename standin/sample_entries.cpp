@@ -35,6 +35,18 @@
 
 namespace {
 
+// What a regenerate checks an entry against across the libraries of its
+// search: their Function entries, their entries of each type and what their
+// objects inherit. The session keeps the last one while a search finds the
+// same libraries, the very copies the cache keeps (a file read again is a new
+// copy), as a pass over an application's entries asks for it once per entry.
+struct SearchIndex {
+  std::vector<NamedLibrary> libraries;
+  NameSet functions;
+  std::vector<NameSet> ofType;
+  Inheritance inheritance;  // points into libraries, which it keeps
+};
+
 struct Session {
   bool open = false;
   bool listSet = false;
@@ -44,6 +56,7 @@ struct Session {
   std::string applName;
   std::string error;
   LibraryCache cache;  // the library files read, while they stay as they were
+  SearchIndex search;  // the last regenerate's
 };
 
 Session& Current() {
@@ -202,15 +215,30 @@ struct Findings {
   bool Empty() const { return ancestor.empty() && undefined.empty(); }
 };
 
-// The names of the entries of library, for the ancestor rule: into byType
-// by their type, or only those of type into one set.
+// The names of the entries of library, for the ancestor rule, into byType
+// by their type.
 void AddEntries(const Library& library, std::vector<NameSet>* byType) {
   for (const Entry& entry : library.entries)
     if (entry.type >= 0 && static_cast<size_t>(entry.type) < byType->size()) (*byType)[entry.type].insert(entry.name);
 }
-void AddEntries(const Library& library, int32_t type, NameSet* names) {
-  for (const Entry& entry : library.entries)
-    if (entry.type == type) names->insert(entry.name);
+
+// The index of the libraries a search found: the session's last one when
+// the search found the same libraries, otherwise made anew.
+SearchIndex* IndexOf(const std::vector<NamedLibrary>& libraries) {
+  SearchIndex* index = &Current().search;
+  bool same = index->libraries.size() == libraries.size();
+  for (size_t i = 0; same && i < libraries.size(); ++i)
+    same = index->libraries[i].library == libraries[i].library && index->libraries[i].file == libraries[i].file;
+  if (same) return index;
+  *index = SearchIndex();
+  index->libraries = libraries;
+  index->functions = FunctionNames(libraries);
+  index->ofType.resize(HOST_ENTRY_TYPE_COUNT);
+  for (const NamedLibrary& named : index->libraries) {
+    AddEntries(*named.library, &index->ofType);
+    AddObjects(*named.library, &index->inheritance);
+  }
+  return index;
 }
 
 // Finds what is wrong in entry against the functions known, the entries of
@@ -630,14 +658,8 @@ int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type,
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   const Entry& entry = library->entries[index];
-  std::vector<NamedLibrary> libraries = SearchLibraries(path, library);
-  NameSet ofItsType;
-  Inheritance inheritance;
-  for (const NamedLibrary& named : libraries) {
-    AddEntries(*named.library, entry.type, &ofItsType);
-    AddObjects(*named.library, &inheritance);
-  }
-  Findings findings = Check(entry, FunctionNames(libraries), ofItsType, &inheritance);
+  SearchIndex* search = IndexOf(SearchLibraries(path, library));
+  Findings findings = Check(entry, search->functions, search->ofType[entry.type], &search->inheritance);
   ReportCompileErrors(entry, findings, callback, userData);
   if (!findings.Empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
   return ORCA_OK;

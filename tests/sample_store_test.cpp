@@ -763,6 +763,16 @@ TEST_F(SampleSessionTest, CallsThroughObjectsAndOfInheritedFunctionsCompileAndLi
   EXPECT_EQ(messages,
             std::vector<std::string>{"w_leaf (Window) in " + work + ", line 7: undefined function f_missing."})
       << "a build";
+
+  // Once a library of the list defines it, the same regenerate compiles.
+  ASSERT_EQ(Import(lib, "f_missing", TYPE_FUNCTION, "global function integer f_missing ();return 1\r\n"), ORCA_OK)
+      << Error();
+  messages.clear();
+  EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_REGENERATE, session, work.c_str(), "w_leaf", int32_t(TYPE_WINDOW),
+                         &CollectCompile, &messages),
+            ORCA_OK)
+      << Error();
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST(SampleStoreTest, PowerBuildersOwnClassesAreFoundWithoutRegardToCase) {
