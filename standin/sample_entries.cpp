@@ -140,6 +140,27 @@ int32_t WriteWhole(const char* path, const std::string& content) {
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
+  HANDLE file =
+      CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, identity) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+// Whether two names name one file: the same name without regard to case, or
+// the same file of the same volume however it is spelled (.\, ..\, a full
+// path, / for \), so that an operation on "two" libraries never saves one
+// over the other.
+bool SameFile(const char* a, const char* b) {
+  if (_stricmp(OrEmpty(a), OrEmpty(b)) == 0) return true;
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return a && b && FileIdentity(a, &first) && FileIdentity(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 // A file a build reads (an icon, a resource file): none for a null name,
 // otherwise a file that exists; an empty name is a file that does not.
 int32_t CheckBuildFile(const char* what, const char* path) {
@@ -443,11 +464,10 @@ int32_t ListCheckOutEntries(const char* path, Callback callback, void* userData)
 
 int32_t LibraryEntryCopy(const char* from, const char* to, const char* name, int32_t type, bool move) {
   SharedLibrary source;
-  int index;
+  int index = -1;
   int32_t result = LoadEntry(from, name, type, &source, &index);
   if (result != ORCA_OK) return result;
-  if (_stricmp(OrEmpty(from), OrEmpty(to)) == 0)
-    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
+  if (SameFile(from, to)) return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
   Library destination;
   result = LoadCopy(to, &destination);
   if (result != ORCA_OK) return result;
@@ -465,7 +485,7 @@ int32_t LibraryEntryCopy(const char* from, const char* to, const char* name, int
 
 int32_t LibraryEntryDelete(const char* path, const char* name, int32_t type) {
   SharedLibrary read;
-  int index;
+  int index = -1;
   int32_t result = LoadEntry(path, name, type, &read, &index);
   if (result != ORCA_OK) return result;
   Library library = *read;
@@ -475,7 +495,7 @@ int32_t LibraryEntryDelete(const char* path, const char* name, int32_t type) {
 
 int32_t LibraryEntryExport(const char* path, const char* name, int32_t type, char* buffer, int32_t size) {
   SharedLibrary library;
-  int index;
+  int index = -1;
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   // A source that fills the buffer exactly comes without a terminator.
@@ -491,7 +511,7 @@ int32_t LibraryEntryExport(const char* path, const char* name, int32_t type, cha
 
 int32_t LibraryEntryInformation(const char* path, const char* name, int32_t type, HostInformationRecord* information) {
   SharedLibrary library;
-  int index;
+  int index = -1;
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   if (!information) return Fail(ORCA_INVALID_PARAMETERS, "No information record was given.");
@@ -654,7 +674,7 @@ int32_t CompileEntryImportList(const char* const* libraries, const char* const* 
 int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, Callback callback, void* userData) {
   int32_t result = CheckInList(path);
   SharedLibrary library;
-  int index;
+  int index = -1;
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   const Entry& entry = library->entries[index];
@@ -674,7 +694,7 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, C
   }
   if (result == ORCA_OK) result = CheckInList(path);
   SharedLibrary library;
-  int index;
+  int index = -1;
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   std::vector<NamedLibrary> libraries = SearchLibraries(path, library);
@@ -703,7 +723,7 @@ int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, C
   int32_t result = CheckType(type);
   if (result == ORCA_OK) result = CheckInList(path);
   SharedLibrary library;
-  int index;
+  int index = -1;
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   std::vector<NamedLibrary> libraries = SearchLibraries(path, library);
@@ -815,7 +835,7 @@ int32_t LoadMasterEntry(const char* name, const char* master, const char* work, 
   int32_t result = LoadEntry(master, name, type, &read, index);
   if (result != ORCA_OK) return result;
   *masterLibrary = *read;
-  if (SameName(OrEmpty(master), work))
+  if (SameFile(master, work))
     return Fail(ORCA_INVALID_PARAMETERS, "%s is both the master and the work library.", master);
   return ORCA_OK;
 }
@@ -823,7 +843,7 @@ int32_t LoadMasterEntry(const char* name, const char* master, const char* work, 
 int32_t CheckOutEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
                       int32_t flag) {
   Library masterLibrary;
-  int index;
+  int index = -1;
   int32_t result = LoadMasterEntry(name, master, work, user, type, &masterLibrary, &index);
   if (result != ORCA_OK) return result;
   Entry& entry = masterLibrary.entries[index];
@@ -859,7 +879,7 @@ int32_t CheckOutEntry(const char* name, const char* master, const char* work, co
 int32_t CheckInEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
                      int32_t flag) {
   Library masterLibrary;
-  int index;
+  int index = -1;
   int32_t result = LoadMasterEntry(name, master, work, user, type, &masterLibrary, &index);
   if (result != ORCA_OK) return result;
   Entry& entry = masterLibrary.entries[index];

@@ -578,6 +578,24 @@ TEST_F(SampleSessionTest, CheckOutAndCheckInTakeTheMasterFirstAndMarkAsTheFlagsS
             Read(work));
 }
 
+// A library named twice, in two spellings, is one library: a copy or move
+// from it into itself, or a check-out from it into itself, is refused and
+// the library keeps its entries.
+TEST_F(SampleSessionTest, ALibraryUnderAnotherSpellingIsTheSameLibrary) {
+  const std::string original = Read(lib);
+  for (const std::string& alias : {folder + "\\.\\lib.pbl", folder + "\\none\\..\\LIB.pbl", folder + "/lib.pbl"}) {
+    SCOPED_TRACE(alias);
+    for (int ordinal : {ORD_LIBRARY_ENTRY_MOVE, ORD_LIBRARY_ENTRY_COPY}) {
+      EXPECT_EQ(standin.Call(ordinal, session, lib.c_str(), alias.c_str(), "w_base", int32_t(TYPE_WINDOW)),
+                ORCA_INVALID_PARAMETERS)
+          << ordinal;
+      EXPECT_EQ(Read(lib), original) << ordinal;
+    }
+    EXPECT_EQ(CheckOut("f_known", lib, alias, "ann", 1), ORCA_INVALID_PARAMETERS);
+    EXPECT_EQ(Read(lib), original);
+  }
+}
+
 TEST_F(SampleSessionTest, AnExportThatFillsTheBufferExactlyComesWithoutATerminator) {
   std::string source = Export(lib, "f_known", TYPE_FUNCTION);
   ASSERT_FALSE(source.empty());
