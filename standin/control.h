@@ -27,16 +27,19 @@ struct StandinCall {
 };
 
 // Function types of the control exports, for GetProcAddress.
-typedef void(__stdcall* StandinResetFn)(void);                                   // Standin_Reset
-typedef void(__stdcall* StandinSetResultFn)(int ordinal, int32_t result);        // Standin_SetResult
-typedef void(__stdcall* StandinAddRecordFn)(int ordinal, const void* record);    // Standin_AddRecord
-typedef void(__stdcall* StandinSetTextFn)(int ordinal, const char* text);        // Standin_SetText
-typedef void(__stdcall* StandinSetInformationFn)(const void* record);           // Standin_SetInformation (268 bytes)
-typedef void(__stdcall* StandinSetHookFn)(int ordinal, StandinHook hook, void* context); // Standin_SetHook
-typedef int32_t(__stdcall* StandinCallCountFn)(int ordinal);                     // Standin_CallCount (0: all)
-typedef int32_t(__stdcall* StandinGetCallFn)(int ordinal, int32_t index, StandinCall* call); // Standin_GetCall
+typedef void(__stdcall* StandinResetFn)(void);                                 // Standin_Reset
+typedef void(__stdcall* StandinSetResultFn)(int ordinal, int32_t result);      // Standin_SetResult
+typedef void(__stdcall* StandinAddRecordFn)(int ordinal, const void* record);  // Standin_AddRecord
+typedef void(__stdcall* StandinSetTextFn)(int ordinal, const char* text);      // Standin_SetText
+typedef void(__stdcall* StandinSetInformationFn)(const void* record);          // Standin_SetInformation (268 bytes)
+typedef void(__stdcall* StandinSetHookFn)(int ordinal, StandinHook hook, void* context);  // Standin_SetHook
+typedef int32_t(__stdcall* StandinCallCountFn)(int ordinal);                              // Standin_CallCount (0: all)
+typedef int32_t(__stdcall* StandinGetCallFn)(int ordinal, int32_t index, StandinCall* call);  // Standin_GetCall
 // Standin_FileBytes: the bytes the sample store has read from and written to
 // library and build files since the stand-in was loaded.
 typedef uint32_t(__stdcall* StandinFileBytesFn)(void);
+// Standin_LibraryReads: how many times since then the sample store has read
+// a library file whole (a kept copy that still stands for the file is no read).
+typedef uint32_t(__stdcall* StandinLibraryReadsFn)(void);
 
 #endif

@@ -1,15 +1,19 @@
 // Real PowerBuilder libraries in the sample store (real_library.h): read with
-// the library-file reader, never written.
+// the library-file reader once per version of the file (library_cache.h),
+// never written.
 #include "real_library.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "args.h"
 #include "control.h"
 #include "orca/orca.h"
+#include "library_cache.h"
 #include "pbl.h"
 
 namespace {
@@ -25,37 +29,24 @@ bool RefuseWrite(const char* path, int32_t* result, std::string* error) {
   return Answer(ORCA_INVALID_PARAMETERS, RealLibraryRefusal(path), result, error);
 }
 
-// An open real library and its objects. Release with PblClose(&file).
-struct Opened {
-  PblLibrary file = PblLibrary();
-  std::vector<PblObject> objects;
-};
-
-bool Open(const char* path, Opened* opened, int32_t* result, std::string* error) {
+// The real library at path, read through cache; null when path names none,
+// or one that cannot be read (the store then says why).
+std::shared_ptr<const LoadedLibrary> RealAt(const char* path, LibraryCache* cache) {
+  if (!path || !*path) return nullptr;
+  std::shared_ptr<const LoadedLibrary> loaded;
   std::string why;
-  if (!PblOpenFile(path, &opened->file, &why))
-    return !Answer(ORCA_LIBRARY_IO_ERROR, std::string("Library ") + path + " cannot be read: " + why, result, error);
-  opened->objects = PblDirectory(opened->file);
-  return true;
+  if (ReadLibraryFile(cache, path, &loaded, &why) != ORCA_OK || !loaded->real) return nullptr;
+  return loaded;
 }
 
-// The object of that name (without regard to case, as ORCA compares) and type; -1 if none.
-int FindObject(const std::vector<PblObject>& objects, const char* name, int32_t type) {
-  for (size_t i = 0; i < objects.size(); ++i)
-    if (objects[i].type == type && SameName(objects[i].name, name)) return static_cast<int>(i);
-  return -1;
-}
-
-// Opens path and finds the object; false, answered, when either fails.
-bool Locate(const char* path, const char* name, int32_t type, Opened* opened, int* index, int32_t* result,
+// Finds the object of that type and name (without regard to case, as ORCA
+// compares); false, answered, when the type is not known or there is none.
+bool Locate(const char* path, const LoadedLibrary& loaded, const char* name, int32_t type, int* index, int32_t* result,
             std::string* error) {
   if (type < 0 || type >= ENTRY_TYPE_COUNT)
-    return !Answer(ORCA_INVALID_PARAMETERS, "The entry type " + std::to_string(type) + " is not known.", result,
-                   error);
-  if (!Open(path, opened, result, error)) return false;
-  *index = FindObject(opened->objects, name, type);
+    return !Answer(ORCA_INVALID_PARAMETERS, "The entry type " + std::to_string(type) + " is not known.", result, error);
+  *index = FindEntry(loaded.library, name, type);
   if (*index >= 0) return true;
-  PblClose(&opened->file);
   return !Answer(ORCA_OBJECT_NOT_FOUND,
                  std::string("Library ") + path + " has no " + kEntryTypeNames[type] + " named " + OrEmpty(name) +
                      ".",
@@ -74,104 +65,87 @@ bool SourceOf(const PblLibrary& file, const PblObject& object, std::string* sour
   std::string problem;
   if (!object.problem.empty() || !PblExportSource(file, object, source, &problem)) {
     *code = ORCA_LIBRARY_IO_ERROR;
-    *why = object.name + " (" + PblTypeName(object.type) + ") cannot be read: " +
-           (object.problem.empty() ? problem : object.problem);
+    *why = object.name + " (" + PblTypeName(object.type) +
+           ") cannot be read: " + (object.problem.empty() ? problem : object.problem);
     source->clear();
     return false;
   }
   return true;
 }
 
-bool Directory(const char* path, char* comment, int32_t size, OrcaCallback callback, void* userData, int32_t* result,
-               std::string* error) {
-  Opened opened = Opened();
-  if (!Open(path, &opened, result, error)) return true;
-  if (!opened.file.commentProblem.empty()) {
-    PblClose(&opened.file);
+bool Directory(const char* path, const LoadedLibrary& loaded, char* comment, int32_t size, OrcaCallback callback,
+               void* userData, int32_t* result, std::string* error) {
+  if (!loaded.facts.commentProblem.empty()) {
     return Answer(ORCA_LIBRARY_IO_ERROR,
-                  std::string("The comment of library ") + path + " cannot be read: " + opened.file.commentProblem,
+                  std::string("The comment of library ") + path + " cannot be read: " + loaded.facts.commentProblem,
                   result, error);
   }
-  if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), opened.file.comment);
-  for (const PblObject& object : opened.objects) {
+  if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), loaded.library.comment);
+  for (size_t i = 0; i < loaded.library.entries.size(); ++i) {
+    const Entry& entry = loaded.library.entries[i];
     DirectoryRecord record = {};
-    CopyArea(record.comment, sizeof(record.comment), object.comment);
-    record.timeStamp = PblClamped(object.timeStamp);
-    record.size = PblClamped(object.size);
-    record.name = object.name.c_str();
-    record.type = object.type;
+    CopyArea(record.comment, sizeof(record.comment), entry.comment);
+    record.timeStamp = entry.stamp;
+    record.size = loaded.facts.objects[i].size;
+    record.name = entry.name.c_str();
+    record.type = entry.type;
     if (callback) callback(&record, userData);
   }
-  PblClose(&opened.file);
   return Answer(ORCA_OK, std::string(), result, error);
 }
 
-bool Information(const char* path, const char* name, int32_t type, InformationRecord* information,
-                 int32_t* result, std::string* error) {
-  Opened opened = Opened();
+bool Information(const char* path, const LoadedLibrary& loaded, const char* name, int32_t type,
+                 InformationRecord* information, int32_t* result, std::string* error) {
   int index;
-  if (!Locate(path, name, type, &opened, &index, result, error)) return true;
-  const PblObject& object = opened.objects[index];
-  std::string source, why;
-  int32_t code = ORCA_OK;
-  if (!object.problem.empty()) {
-    Answer(ORCA_LIBRARY_IO_ERROR, object.name + " (" + PblTypeName(type) + ") cannot be read: " + object.problem,
-           result, error);
-  } else if (object.source >= 0 && !SourceOf(opened.file, object, &source, &code, &why)) {
-    Answer(code, why, result, error);
-  } else if (!information) {
-    Answer(ORCA_INVALID_PARAMETERS, "No information record was given.", result, error);
-  } else {
-    // The source size is that of the text the export gives; the object size
-    // is the compiled entry's.
-    CopyArea(information->comment, sizeof(information->comment), object.comment);
-    information->timeStamp = PblClamped(object.timeStamp);
-    information->objectSize = PblClamped(object.objectSize);
-    information->sourceSize = static_cast<int32_t>(source.size());
-    Answer(ORCA_OK, std::string(), result, error);
-  }
-  PblClose(&opened.file);
-  return true;
+  if (!Locate(path, loaded, name, type, &index, result, error)) return true;
+  const Entry& entry = loaded.library.entries[index];
+  const RealObject& object = loaded.facts.objects[index];
+  if (!object.problem.empty())
+    return Answer(ORCA_LIBRARY_IO_ERROR, entry.name + " (" + PblTypeName(type) + ") cannot be read: " + object.problem,
+                  result, error);
+  if (object.hasSource && object.sourceCode != ORCA_OK)
+    return Answer(object.sourceCode, object.sourceWhy, result, error);
+  if (!information) return Answer(ORCA_INVALID_PARAMETERS, "No information record was given.", result, error);
+  // The source size is that of the text the export gives; the object size
+  // is the compiled entry's.
+  CopyArea(information->comment, sizeof(information->comment), entry.comment);
+  information->timeStamp = entry.stamp;
+  information->objectSize = object.objectSize;
+  information->sourceSize = static_cast<int32_t>(entry.source.size());
+  return Answer(ORCA_OK, std::string(), result, error);
 }
 
-bool Export(const char* path, const char* name, int32_t type, char* buffer, int32_t size, int32_t* result,
-            std::string* error) {
-  Opened opened = Opened();
+bool Export(const char* path, const LoadedLibrary& loaded, const char* name, int32_t type, char* buffer, int32_t size,
+            int32_t* result, std::string* error) {
   int index;
-  if (!Locate(path, name, type, &opened, &index, result, error)) return true;
-  std::string source, why;
-  int32_t code = ORCA_OK;
-  if (!SourceOf(opened.file, opened.objects[index], &source, &code, &why)) {
-    Answer(code, why, result, error);
-  } else if (!buffer || size < 0 || static_cast<size_t>(size) < source.size()) {
-    Answer(ORCA_BUFFER_TOO_SMALL,
-           "The buffer of " + std::to_string(size) + " bytes is too small for the " + std::to_string(source.size()) +
-               " bytes of " + OrEmpty(name) + ".",
-           result, error);
-  } else {
-    // As the store's: a source that fills the buffer exactly comes without a terminator.
-    memcpy(buffer, source.data(), source.size());
-    if (static_cast<size_t>(size) > source.size()) buffer[source.size()] = '\0';
-    Answer(ORCA_OK, std::string(), result, error);
+  if (!Locate(path, loaded, name, type, &index, result, error)) return true;
+  const RealObject& object = loaded.facts.objects[index];
+  if (object.sourceCode != ORCA_OK) return Answer(object.sourceCode, object.sourceWhy, result, error);
+  const std::string& source = loaded.library.entries[index].source;
+  if (!buffer || size < 0 || static_cast<size_t>(size) < source.size()) {
+    return Answer(ORCA_BUFFER_TOO_SMALL,
+                  "The buffer of " + std::to_string(size) + " bytes is too small for the " +
+                      std::to_string(source.size()) + " bytes of " + OrEmpty(name) + ".",
+                  result, error);
   }
-  PblClose(&opened.file);
-  return true;
+  // As the store's: a source that fills the buffer exactly comes without a terminator.
+  memcpy(buffer, source.data(), source.size());
+  if (static_cast<size_t>(size) > source.size()) buffer[source.size()] = '\0';
+  return Answer(ORCA_OK, std::string(), result, error);
 }
 
 // For entries the store answers from a real library's sources: an object the
 // store would see with an empty source is refused here with the reason.
-bool RefuseUnreadableSource(const char* path, const char* name, int32_t type, int32_t* result, std::string* error) {
-  if (!IsRealLibraryFile(path)) return false;
-  Opened opened = Opened();
+bool RefuseUnreadableSource(const char* path, const char* name, int32_t type, LibraryCache* cache, int32_t* result,
+                            std::string* error) {
+  std::shared_ptr<const LoadedLibrary> loaded = RealAt(path, cache);
+  if (!loaded) return false;
   int index;
   int32_t ignored;
   std::string none;
-  if (!Locate(path, name, type, &opened, &index, &ignored, &none)) return false;  // the store says why
-  std::string source, why;
-  int32_t code = ORCA_OK;
-  bool readable = SourceOf(opened.file, opened.objects[index], &source, &code, &why);
-  PblClose(&opened.file);
-  return !readable && Answer(code, why, result, error);
+  if (!Locate(path, *loaded, name, type, &index, &ignored, &none)) return false;  // the store says why
+  const RealObject& object = loaded->facts.objects[index];
+  return object.sourceCode != ORCA_OK && Answer(object.sourceCode, object.sourceWhy, result, error);
 }
 
 bool RefuseIfReal(const char* path, int32_t* result, std::string* error) {
@@ -196,42 +170,51 @@ bool IsRealLibraryFile(const char* path) {
   return PblHasLibrarySignature(head, n);
 }
 
-bool ReadRealLibrary(const std::string& content, Library* library, std::string* why) {
+bool ReadRealLibrary(const std::string& content, Library* library, RealLibraryFacts* facts, std::string* why) {
   PblLibrary file = PblLibrary();
   if (!PblOpenBytes(content.data(), content.size(), &file, why)) return false;
   *library = Library();
+  *facts = RealLibraryFacts();
   library->comment = file.comment;
+  facts->commentProblem = file.commentProblem;
   for (const PblObject& object : PblDirectory(file)) {
     Entry entry;
     entry.type = object.type;
     entry.stamp = PblClamped(object.timeStamp);
     entry.name = object.name;
     entry.comment = object.comment;
-    int32_t code;
-    std::string problem;
-    SourceOf(file, object, &entry.source, &code, &problem);
-    library->entries.push_back(entry);
+    RealObject real;
+    real.size = PblClamped(object.size);
+    real.objectSize = PblClamped(object.objectSize);
+    real.hasSource = object.source >= 0;
+    real.problem = object.problem;
+    SourceOf(file, object, &entry.source, &real.sourceCode, &real.sourceWhy);  // sets both only when it fails
+    library->entries.push_back(std::move(entry));
+    facts->objects.push_back(std::move(real));
   }
   PblClose(&file);
   return true;
 }
 
-bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::string* error) {
+bool RealLibraryAnswers(int ordinal, const uint32_t* a, LibraryCache* cache, int32_t* result, std::string* error) {
   switch (ordinal) {
     case ORD_LIBRARY_DIRECTORY:
-      return IsRealLibraryFile(Text(a[1])) &&
-             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]),
-                       Arg<void*>(a[5]), result, error);
     case ORD_LIBRARY_ENTRY_INFORMATION:
-      return IsRealLibraryFile(Text(a[1])) && Information(Text(a[1]), Text(a[2]), Int(a[3]),
-                                                          Arg<InformationRecord*>(a[4]), result, error);
-    case ORD_LIBRARY_ENTRY_EXPORT:
-      return IsRealLibraryFile(Text(a[1])) && Export(Text(a[1]), Text(a[2]), Int(a[3]),
-                                                     Arg<char*>(a[4]), Int(a[5]), result, error);
+    case ORD_LIBRARY_ENTRY_EXPORT: {
+      std::shared_ptr<const LoadedLibrary> loaded = RealAt(Text(a[1]), cache);
+      if (!loaded) return false;
+      if (ordinal == ORD_LIBRARY_DIRECTORY)
+        return Directory(Text(a[1]), *loaded, Arg<char*>(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]),
+                         result, error);
+      if (ordinal == ORD_LIBRARY_ENTRY_INFORMATION)
+        return Information(Text(a[1]), *loaded, Text(a[2]), Int(a[3]), Arg<InformationRecord*>(a[4]), result,
+                           error);
+      return Export(Text(a[1]), *loaded, Text(a[2]), Int(a[3]), Arg<char*>(a[4]), Int(a[5]), result, error);
+    }
     case ORD_OBJECT_QUERY_HIERARCHY:
     case ORD_OBJECT_QUERY_REFERENCE:
     case ORD_COMPILE_ENTRY_REGENERATE:
-      return RefuseUnreadableSource(Text(a[1]), Text(a[2]), Int(a[3]), result, error);
+      return RefuseUnreadableSource(Text(a[1]), Text(a[2]), Int(a[3]), cache, result, error);
 
     // Writes: refused before anything is written anywhere, so an operation
     // that writes two libraries never does half of its work.
@@ -244,7 +227,7 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
       return RefuseIfReal(Text(a[1]), result, error);
     case ORD_LIBRARY_ENTRY_COPY:
       return RefuseIfReal(Text(a[2]), result, error) ||
-             RefuseUnreadableSource(Text(a[1]), Text(a[3]), Int(a[4]), result, error);
+             RefuseUnreadableSource(Text(a[1]), Text(a[3]), Int(a[4]), cache, result, error);
     case ORD_LIBRARY_ENTRY_MOVE:
       return RefuseIfReal(Text(a[1]), result, error) || RefuseIfReal(Text(a[2]), result, error);
     case ORD_CHECK_OUT_ENTRY:

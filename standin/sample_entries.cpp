@@ -1,8 +1,9 @@
 // The ORCA stand-in's sample store: the 24 entries answered from library files
 // on disk (store.h has the format, compiler.h the compiler's rule). Every
-// entry reads the files it needs afresh, each once, and writes back what it
-// changed, each once, so nothing but the session's library list, current
-// application and last error lives in the process. As with ORCA, compiling,
+// entry reads the files it needs, each once, and writes back what it changed,
+// each once; the session keeps what it read while the files stay as they were
+// (library_cache.h), so beside those copies nothing but the session's library
+// list, current application and last error lives in the process. As with ORCA, compiling,
 // the object queries and the builds need the library list and the current
 // application, each of which a session sets once; the library management
 // entries need neither. Failures answer with ORCA 7's codes (orca/results.h).
@@ -26,12 +27,25 @@
 #include "compiler.h"
 #include "control.h"
 #include "orca/orca.h"
+#include "library_cache.h"
 #include "pbl.h"
 #include "real_library.h"
 #include "scripttext/id_chars.h"
 #include "store.h"
 
 namespace {
+
+// What a regenerate checks an entry against across the libraries of its
+// search: their Function entries, their entries of each type and what their
+// objects inherit. The session keeps the last one while a search finds the
+// same libraries, the very copies the cache keeps (a file read again is a new
+// copy), as a pass over an application's entries asks for it once per entry.
+struct SearchIndex {
+  std::vector<NamedLibrary> libraries;
+  NameSet functions;
+  std::vector<NameSet> ofType;
+  Inheritance inheritance;  // points into libraries, which it keeps
+};
 
 struct Session {
   bool open = false;
@@ -41,19 +55,13 @@ struct Session {
   std::string applLibrary;
   std::string applName;
   std::string error;
+  LibraryCache cache;  // the library files read, while they stay as they were
+  SearchIndex search;  // the last regenerate's
 };
 
 Session& Current() {
   static Session session;
   return session;
-}
-
-// The bytes the store has read from and written to files since the process
-// loaded it: what Standin_FileBytes answers, so a test can tell that a list
-// import reads and writes each library once.
-uint32_t& FileBytes() {
-  static uint32_t bytes = 0;
-  return bytes;
 }
 
 int32_t Fail(int32_t code, const char* format, ...) {
@@ -116,23 +124,38 @@ int32_t CheckInList(const char* path) {
 
 // ---- Library files ----
 
-// A read that stopped short must not pass for a shorter library, which the
-// next save would write back: ReadWholeFile fails it.
-bool ReadWhole(const char* path, std::string* content) {
-  bool complete = ReadWholeFile(path, content);
-  FileBytes() += static_cast<uint32_t>(content->size());
-  return complete;
-}
-
 // Writes through a temporary file, so a library is never left half written.
 int32_t WriteWhole(const char* path, const std::string& content) {
   if (IsRealLibraryFile(path)) return Fail(ORCA_INVALID_PARAMETERS, "%s", RealLibraryRefusal(path).c_str());
-  FileBytes() += static_cast<uint32_t>(content.size());
-  if (WriteThroughTemporary(path, std::string(path) + ".tmp", content)) return ORCA_OK;
+  ForgetLibraryFile(&Current().cache, path);
+  std::string temporary = std::string(path) + ".tmp";
+  CountWrittenBytes(content.size());
+  if (WriteThroughTemporary(path, temporary, content)) return ORCA_OK;
   return Fail(ORCA_LIBRARY_IO_ERROR, "%s cannot be written.", path);
 }
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
+  HANDLE file =
+      CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, identity) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+// Whether two names name one file: the same name without regard to case, or
+// the same file of the same volume however it is spelled (.\, ..\, a full
+// path, / for \), so that an operation on "two" libraries never saves one
+// over the other.
+bool SameFile(const char* a, const char* b) {
+  if (SameName(OrEmpty(a), OrEmpty(b))) return true;
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return a && b && FileIdentity(a, &first) && FileIdentity(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
 
 // A file a build reads (an icon, a resource file): none for a null name,
 // otherwise a file that exists; an empty name is a file that does not.
@@ -142,22 +165,24 @@ int32_t CheckBuildFile(const char* what, const char* path) {
   return Fail(ORCA_LIBRARY_IO_ERROR, "The %s file \"%s\" does not exist.", what, path);
 }
 
-int32_t Load(const char* path, Library* library) {
+// The library file at path, a sample library or a real one, as the store
+// last read it (library_cache.h).
+int32_t Load(const char* path, SharedLibrary* library) {
   if (CheckName("library", path) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
-  std::string content;
-  if (!ReadWhole(path, &content)) {
-    if (FileExists(path)) return Fail(ORCA_LIBRARY_IO_ERROR, "Library %s cannot be read.", path);
-    return Fail(ORCA_BAD_LIBRARY_NAME, "Library %s does not exist.", path);
-  }
-  int badLine = 0;
-  if (ParseLibrary(content, library, &badLine)) return ORCA_OK;
-  if (IsRealLibrary(content)) {  // read with the library-file reader (real_library.h)
-    std::string why;
-    if (ReadRealLibrary(content, library, &why)) return ORCA_OK;
-    return Fail(ORCA_LIBRARY_IO_ERROR, "Library %s cannot be read: %s", path, why.c_str());
-  }
-  if (badLine > 0) return Fail(ORCA_BAD_LIBRARY_NAME, "%s is not a sample library (line %d).", path, badLine);
-  return Fail(ORCA_BAD_LIBRARY_NAME, "%s is not a sample library.", path);
+  std::shared_ptr<const LoadedLibrary> loaded;
+  std::string error;
+  int32_t result = ReadLibraryFile(&Current().cache, path, &loaded, &error);
+  if (result != ORCA_OK) return Fail(result, "%s", error.c_str());
+  *library = SharedLibrary(loaded, &loaded->library);
+  return ORCA_OK;
+}
+
+// The same, as a copy to change and save.
+int32_t LoadCopy(const char* path, Library* library) {
+  SharedLibrary read;
+  int32_t result = Load(path, &read);
+  if (result == ORCA_OK) *library = *read;
+  return result;
 }
 
 int32_t Save(const char* path, const Library& library) { return WriteWhole(path, FormatLibrary(library)); }
@@ -167,11 +192,11 @@ int32_t NoEntry(const char* library, const char* name, int32_t type) {
 }
 
 // Loads library and finds the entry; index receives its position.
-int32_t LoadEntry(const char* path, const char* name, int32_t type, Library* library, int* index) {
+int32_t LoadEntry(const char* path, const char* name, int32_t type, SharedLibrary* library, int* index) {
   int32_t result = CheckType(type);
   if (result == ORCA_OK) result = Load(path, library);
   if (result != ORCA_OK) return result;
-  *index = FindEntry(*library, name, type);
+  *index = FindEntry(**library, name, type);
   return *index < 0 ? NoEntry(path, name, type) : ORCA_OK;
 }
 
@@ -179,11 +204,11 @@ int32_t Now() { return static_cast<int32_t>(time(nullptr)); }
 
 // The library an operation names, then the other libraries of the list, in
 // order; those that cannot be read are left out.
-std::vector<NamedLibrary> SearchLibraries(const char* primary, const Library* loaded) {
+std::vector<NamedLibrary> SearchLibraries(const char* primary, const SharedLibrary& loaded) {
   std::vector<NamedLibrary> libraries;
   NamedLibrary first;
   first.file = OrEmpty(primary);
-  if (loaded) first.library = *loaded;
+  first.library = loaded;
   if (loaded || Load(primary, &first.library) == ORCA_OK) libraries.push_back(first);
   for (const std::string& file : Current().libraryList) {
     if (SameName(file, primary)) continue;
@@ -207,23 +232,38 @@ struct Findings {
   bool Empty() const { return ancestor.empty() && undefined.empty(); }
 };
 
-// The names of the entries of library, for the ancestor rule: into byType
-// by their type, or only those of type into one set.
+// The names of the entries of library, for the ancestor rule, into byType
+// by their type.
 void AddEntries(const Library& library, std::vector<NameSet>* byType) {
   for (const Entry& entry : library.entries)
     if (entry.type >= 0 && static_cast<size_t>(entry.type) < byType->size()) (*byType)[entry.type].insert(entry.name);
 }
-void AddEntries(const Library& library, int32_t type, NameSet* names) {
-  for (const Entry& entry : library.entries)
-    if (entry.type == type) names->insert(entry.name);
+
+// The index of the libraries a search found: the session's last one when
+// the search found the same libraries, otherwise made anew.
+SearchIndex* IndexOf(const std::vector<NamedLibrary>& libraries) {
+  SearchIndex* index = &Current().search;
+  bool same = index->libraries.size() == libraries.size();
+  for (size_t i = 0; same && i < libraries.size(); ++i)
+    same = index->libraries[i].library == libraries[i].library && index->libraries[i].file == libraries[i].file;
+  if (same) return index;
+  *index = SearchIndex();
+  index->libraries = libraries;
+  index->functions = FunctionNames(libraries);
+  index->ofType.resize(ENTRY_TYPE_COUNT);
+  for (const NamedLibrary& named : index->libraries) {
+    AddEntries(*named.library, &index->ofType);
+    AddObjects(*named.library, &index->inheritance);
+  }
+  return index;
 }
 
-// Finds what is wrong in entry against the functions known and the entries
-// of its type that are there already.
-Findings Check(const Entry& entry, const NameSet& functions, const NameSet& ofItsType) {
+// Finds what is wrong in entry against the functions known, the entries of
+// its type that are there already and what its ancestors there declare.
+Findings Check(const Entry& entry, const NameSet& functions, const NameSet& ofItsType, Inheritance* inheritance) {
   Findings findings;
   findings.ancestor = UnknownAncestor(entry.source, ofItsType, &findings.ancestorLine, &findings.ancestorColumn);
-  findings.undefined = UndefinedCalls(entry.source, functions);
+  findings.undefined = UndefinedCalls(entry.source, functions, InheritedFunctions(entry.source, inheritance));
   return findings;
 }
 
@@ -273,7 +313,7 @@ void ReportCompileErrors(const Entry& entry, const Findings& findings, OrcaCallb
 // Writes a build's file, but never over a file that is not one of ours.
 int32_t WriteBuild(const char* path, const char* magic, const std::string& body) {
   std::string old;
-  bool read = ReadWhole(path, &old);
+  bool read = ReadLibraryBytes(path, &old);
   if ((read && old.compare(0, strlen(magic), magic) != 0) || (!read && FileExists(path)))
     return Fail(ORCA_LIBRARY_IO_ERROR, "%s exists and is not a stand-in build; it is left alone.", path);
   return WriteWhole(path, std::string(magic) + "\r\n" + body);
@@ -289,7 +329,7 @@ std::string DynamicLibraryName(const std::string& library) {
 std::string DynamicLibraryProblem(const std::string& library) {
   std::string file = DynamicLibraryName(library);
   std::string content;
-  if (!ReadWhole(file.c_str(), &content))
+  if (!ReadLibraryBytes(file.c_str(), &content))
     return file + ", the dynamic library of " + library + ", does not exist; it is built by DynamicLibraryCreate.";
   if (content.compare(0, strlen(SAMPLE_DYNAMIC_MAGIC), SAMPLE_DYNAMIC_MAGIC) != 0)
     return file + " is not a dynamic library.";
@@ -298,7 +338,7 @@ std::string DynamicLibraryProblem(const std::string& library) {
 
 int32_t BuildDynamicLibrary(const NamedLibrary& named) {
   std::string body = "library " + named.file + "\r\n";
-  for (const Entry& entry : named.library.entries)
+  for (const Entry& entry : named.library->entries)
     body += std::string(TypeName(entry.type)) + " " + entry.name + "\r\n";
   return WriteBuild(DynamicLibraryName(named.file).c_str(), SAMPLE_DYNAMIC_MAGIC, body);
 }
@@ -326,7 +366,7 @@ int32_t SessionSetLibraryList(const char* const* names, int32_t count) {
   if (!names) return Fail(ORCA_INVALID_PARAMETERS, "The library list is not valid.");
   std::vector<std::string> list;
   for (int32_t i = 0; i < count; ++i) {
-    Library library;
+    SharedLibrary library;
     int32_t result = Load(names[i], &library);
     if (result != ORCA_OK) return result;
     list.push_back(names[i]);
@@ -338,8 +378,7 @@ int32_t SessionSetLibraryList(const char* const* names, int32_t count) {
 
 int32_t SessionSetCurrentAppl(const char* library, const char* application) {
   Session& session = Current();
-  if (session.applSet)
-    return Fail(ORCA_DUPLICATE_OPERATION, "The current application of this session is set already.");
+  if (session.applSet) return Fail(ORCA_DUPLICATE_OPERATION, "The current application of this session is set already.");
   if (!session.listSet) return Fail(ORCA_LIBRARY_LIST_NOT_SET, "The library list is not set.");
   // Two empty texts set no application, as ORCA's guide builds a new one: the
   // first session imports the application object into the application's
@@ -353,10 +392,10 @@ int32_t SessionSetCurrentAppl(const char* library, const char* application) {
   if (!application || !*application) return Fail(ORCA_INVALID_PARAMETERS, "An application name is needed.");
   int32_t result = CheckInList(library);
   if (result != ORCA_OK) return result;
-  Library loaded;
+  SharedLibrary loaded;
   result = Load(library, &loaded);
   if (result != ORCA_OK) return result;
-  if (FindEntry(loaded, application, TYPE_APPLICATION) < 0)
+  if (FindEntry(*loaded, application, TYPE_APPLICATION) < 0)
     return Fail(ORCA_OBJECT_NOT_FOUND, "Library %s has no application named %s.", library, application);
   session.applLibrary = library;
   session.applName = application;
@@ -373,26 +412,27 @@ int32_t LibraryCreate(const char* path, const char* comment) {
 }
 
 int32_t LibraryDelete(const char* path) {
-  Library library;
+  SharedLibrary library;
   int32_t result = Load(path, &library);  // only ever deletes a sample library
   if (result != ORCA_OK) return result;
+  ForgetLibraryFile(&Current().cache, path);
   return DeleteFileA(path) ? ORCA_OK : Fail(ORCA_LIBRARY_IO_ERROR, "%s cannot be deleted.", path);
 }
 
 int32_t LibraryCommentModify(const char* path, const char* comment) {
   Library library;
-  int32_t result = Load(path, &library);
+  int32_t result = LoadCopy(path, &library);
   if (result != ORCA_OK) return result;
   library.comment = OrEmpty(comment);
   return Save(path, library);
 }
 
 int32_t LibraryDirectory(const char* path, char* comment, int32_t size, OrcaCallback callback, void* userData) {
-  Library library;
+  SharedLibrary library;
   int32_t result = Load(path, &library);
   if (result != ORCA_OK) return result;
-  if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), library.comment);
-  for (const Entry& entry : library.entries) {
+  if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), library->comment);
+  for (const Entry& entry : library->entries) {
     DirectoryRecord record = {};
     CopyArea(record.comment, sizeof(record.comment), entry.comment);
     record.timeStamp = entry.stamp;
@@ -405,10 +445,10 @@ int32_t LibraryDirectory(const char* path, char* comment, int32_t size, OrcaCall
 }
 
 int32_t ListCheckOutEntries(const char* path, OrcaCallback callback, void* userData) {
-  Library library;
+  SharedLibrary library;
   int32_t result = Load(path, &library);
   if (result != ORCA_OK) return result;
-  for (const Entry& entry : library.entries) {
+  for (const Entry& entry : library->entries) {
     if (!entry.checkOutMode) continue;
     bool registered = entry.checkOutMode == 'r';  // registered, not checked out: no user, no other library
     CheckOutRecord record = {entry.name.c_str(), registered ? nullptr : entry.checkOutLibrary.c_str(),
@@ -419,42 +459,43 @@ int32_t ListCheckOutEntries(const char* path, OrcaCallback callback, void* userD
 }
 
 int32_t LibraryEntryCopy(const char* from, const char* to, const char* name, int32_t type, bool move) {
-  Library source;
-  int index;
+  SharedLibrary source;
+  int index = -1;
   int32_t result = LoadEntry(from, name, type, &source, &index);
   if (result != ORCA_OK) return result;
-  if (SameName(from, to))
-    return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
+  if (SameFile(from, to)) return Fail(ORCA_INVALID_PARAMETERS, "%s is both the source and the destination.", from);
   Library destination;
-  result = Load(to, &destination);
+  result = LoadCopy(to, &destination);
   if (result != ORCA_OK) return result;
-  Entry copy = source.entries[index];
+  Entry copy = source->entries[index];
   copy.checkOutMode = 0;
   copy.checkOutUser.clear();
   copy.checkOutLibrary.clear();
   PutEntry(&destination, copy);
   result = Save(to, destination);
   if (result != ORCA_OK || !move) return result;
-  source.entries.erase(source.entries.begin() + index);
-  return Save(from, source);
+  Library rest = *source;
+  rest.entries.erase(rest.entries.begin() + index);
+  return Save(from, rest);
 }
 
 int32_t LibraryEntryDelete(const char* path, const char* name, int32_t type) {
-  Library library;
-  int index;
-  int32_t result = LoadEntry(path, name, type, &library, &index);
+  SharedLibrary read;
+  int index = -1;
+  int32_t result = LoadEntry(path, name, type, &read, &index);
   if (result != ORCA_OK) return result;
+  Library library = *read;
   library.entries.erase(library.entries.begin() + index);
   return Save(path, library);
 }
 
 int32_t LibraryEntryExport(const char* path, const char* name, int32_t type, char* buffer, int32_t size) {
-  Library library;
-  int index;
+  SharedLibrary library;
+  int index = -1;
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   // A source that fills the buffer exactly comes without a terminator.
-  const std::string& source = library.entries[index].source;
+  const std::string& source = library->entries[index].source;
   if (!buffer || size < 0 || static_cast<size_t>(size) < source.size()) {
     return Fail(ORCA_BUFFER_TOO_SMALL, "The buffer of %ld bytes is too small for the %lu bytes of %s.",
                 static_cast<long>(size), static_cast<unsigned long>(source.size()), name);
@@ -465,12 +506,12 @@ int32_t LibraryEntryExport(const char* path, const char* name, int32_t type, cha
 }
 
 int32_t LibraryEntryInformation(const char* path, const char* name, int32_t type, InformationRecord* information) {
-  Library library;
-  int index;
+  SharedLibrary library;
+  int index = -1;
   int32_t result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
   if (!information) return Fail(ORCA_INVALID_PARAMETERS, "No information record was given.");
-  const Entry& entry = library.entries[index];
+  const Entry& entry = library->entries[index];
   CopyArea(information->comment, sizeof(information->comment), entry.comment);
   information->timeStamp = entry.stamp;
   information->sourceSize = static_cast<int32_t>(entry.source.size());
@@ -502,8 +543,10 @@ int32_t RefuseHeader(const Import& import, OrcaCallback callback, void* userData
                               "The library painter's header line is not PowerScript.", 1, 1};
     callback(&error, userData);
   }
-  return Fail(ORCA_COMPILE_ERROR, "The source of %s starts with a %s line, which ORCA's import does not take; nothing "
-              "was imported.", import.entry.name.c_str(), kPblExportHeader);
+  return Fail(ORCA_COMPILE_ERROR,
+              "The source of %s starts with a %s line, which ORCA's import does not take; nothing "
+              "was imported.",
+              import.entry.name.c_str(), kPblExportHeader);
 }
 
 // Imports as ORCA does: the old version of every entry is deleted first; then
@@ -512,8 +555,12 @@ int32_t RefuseHeader(const Import& import, OrcaCallback callback, void* userData
 // the result then reports. A replaced entry keeps its check-out mark. However
 // many entries the imports hold, each library is read once and written once.
 int32_t CompileAndStore(const std::vector<Import>& imports, OrcaCallback callback, void* userData) {
-  std::vector<NamedLibrary> targets;  // the libraries imported into, in the order first named
-  std::vector<size_t> into;           // imports[i] goes into targets[into[i]]
+  struct Target {
+    std::string file;
+    Library library;
+  };
+  std::vector<Target> targets;  // the libraries imported into, in the order first named
+  std::vector<size_t> into;     // imports[i] goes into targets[into[i]]
   for (const Import& import : imports) {
     int32_t result = CheckInList(import.library);
     if (result == ORCA_OK) result = CheckEntryName(import.entry.name);
@@ -522,9 +569,9 @@ int32_t CompileAndStore(const std::vector<Import>& imports, OrcaCallback callbac
     size_t target = 0;
     while (target < targets.size() && !SameName(targets[target].file, import.library)) ++target;
     if (target == targets.size()) {
-      NamedLibrary named;
+      Target named;
       named.file = import.library;
-      result = Load(import.library, &named.library);
+      result = LoadCopy(import.library, &named.library);
       if (result != ORCA_OK) return result;
       targets.push_back(std::move(named));
     }
@@ -537,22 +584,31 @@ int32_t CompileAndStore(const std::vector<Import>& imports, OrcaCallback callbac
   for (size_t i = 0; i < stored.size(); ++i) replacing[into[i]].push_back(&stored[i].entry);
   for (size_t t = 0; t < targets.size(); ++t) RemoveReplaced(&targets[t].library, replacing[t]);
 
-  // The functions there and imported, and per type the entries there: an
+  // The functions there and imported, per type the entries there (an
   // ancestor must be compiled before its descendant, so in the list only
-  // those before an entry count.
+  // those before an entry count), and the objects whose functions their
+  // descendants inherit: the imported ones, then those of the libraries
+  // imported into and of the rest of the list. The inheritance points into
+  // stored and targets, which stay as they are until the checks are done.
   NameSet known;
   std::vector<NameSet> ofType(ENTRY_TYPE_COUNT);
-  for (const NamedLibrary& target : targets) {
+  Inheritance inheritance;
+  for (const Import& import : stored) AddObject(import.entry, &inheritance);
+  for (const Target& target : targets) {
     AddFunctions(target.library, &known);
     AddEntries(target.library, &ofType);
+    AddObjects(target.library, &inheritance);
   }
+  std::vector<SharedLibrary> others;
   for (const std::string& file : Current().libraryList) {
     bool read = false;
-    for (const NamedLibrary& target : targets) read = read || SameName(target.file, file.c_str());
-    Library other;
+    for (const Target& target : targets) read = read || SameName(target.file, file.c_str());
+    SharedLibrary other;
     if (read || Load(file.c_str(), &other) != ORCA_OK) continue;
-    AddFunctions(other, &known);
-    AddEntries(other, &ofType);
+    AddFunctions(*other, &known);
+    AddEntries(*other, &ofType);
+    AddObjects(*other, &inheritance);
+    others.push_back(other);
   }
   Current().error.clear();  // a library of the list that cannot be read is no error here
   for (const Import& import : stored)
@@ -560,7 +616,7 @@ int32_t CompileAndStore(const std::vector<Import>& imports, OrcaCallback callbac
 
   int rejected = 0;
   for (const Import& import : stored) {
-    Findings findings = Check(import.entry, known, ofType[import.entry.type]);
+    Findings findings = Check(import.entry, known, ofType[import.entry.type], &inheritance);
     ReportCompileErrors(import.entry, findings, callback, userData);
     rejected += !findings.Empty();
     ofType[import.entry.type].insert(import.entry.name);
@@ -589,8 +645,8 @@ Import MakeImport(const char* library, const char* name, int32_t type, const cha
   return import;
 }
 
-int32_t CompileEntryImport(const char* library, const char* name, int32_t type, const char* comment,
-                           const char* source, int32_t length, OrcaCallback callback, void* userData) {
+int32_t CompileEntryImport(const char* library, const char* name, int32_t type, const char* comment, const char* source,
+                           int32_t length, OrcaCallback callback, void* userData) {
   if (length < 0 || (length > 0 && !source)) return Fail(ORCA_INVALID_PARAMETERS, "The source is not valid.");
   if (!name) return Fail(ORCA_INVALID_PARAMETERS, "An entry name is needed.");
   return CompileAndStore({MakeImport(library, name, type, comment, source, length)}, callback, userData);
@@ -611,18 +667,15 @@ int32_t CompileEntryImportList(const char* const* libraries, const char* const* 
   return CompileAndStore(imports, callback, userData);
 }
 
-int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, OrcaCallback callback,
-                               void* userData) {
+int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, OrcaCallback callback, void* userData) {
   int32_t result = CheckInList(path);
-  Library library;
-  int index;
+  SharedLibrary library;
+  int index = -1;
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
-  const Entry& entry = library.entries[index];
-  std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
-  NameSet ofItsType;
-  for (const NamedLibrary& named : libraries) AddEntries(named.library, entry.type, &ofItsType);
-  Findings findings = Check(entry, FunctionNames(libraries), ofItsType);
+  const Entry& entry = library->entries[index];
+  SearchIndex* search = IndexOf(SearchLibraries(path, library));
+  Findings findings = Check(entry, search->functions, search->ofType[entry.type], &search->inheritance);
   ReportCompileErrors(entry, findings, callback, userData);
   if (!findings.Empty()) return Fail(ORCA_COMPILE_ERROR, "%s did not compile.", entry.name.c_str());
   return ORCA_OK;
@@ -636,21 +689,21 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, O
                 TypeName(type));
   }
   if (result == ORCA_OK) result = CheckInList(path);
-  Library library;
-  int index;
+  SharedLibrary library;
+  int index = -1;
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
-  std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
-  std::string ancestor = AncestorOf(library.entries[index].source);
+  std::vector<NamedLibrary> libraries = SearchLibraries(path, library);
+  std::string ancestor = AncestorOf(library->entries[index].source);
   if (ancestor.empty()) return Fail(ORCA_OBJECT_HAS_NO_ANCESTORS, "%s names no ancestor.", name);
   for (int depth = 0; !ancestor.empty() && depth < 32; ++depth) {
     HierarchyRecord record = {ancestor.c_str()};
     if (callback) callback(&record, userData);
     std::string next;
     for (const NamedLibrary& named : libraries) {
-      int found = FindEntry(named.library, ancestor.c_str(), type);
+      int found = FindEntry(*named.library, ancestor.c_str(), type);
       if (found >= 0) {
-        next = AncestorOf(named.library.entries[found].source);
+        next = AncestorOf(named.library->entries[found].source);
         break;
       }
     }
@@ -665,20 +718,20 @@ int32_t ObjectQueryHierarchy(const char* path, const char* name, int32_t type, O
 int32_t ObjectQueryReference(const char* path, const char* name, int32_t type, OrcaCallback callback, void* userData) {
   int32_t result = CheckType(type);
   if (result == ORCA_OK) result = CheckInList(path);
-  Library library;
-  int index;
+  SharedLibrary library;
+  int index = -1;
   if (result == ORCA_OK) result = LoadEntry(path, name, type, &library, &index);
   if (result != ORCA_OK) return result;
-  std::vector<NamedLibrary> libraries = SearchLibraries(path, &library);
+  std::vector<NamedLibrary> libraries = SearchLibraries(path, library);
   std::vector<std::string> reported;
-  for (const Identifier& word : Identifiers(library.entries[index].source)) {
+  for (const Identifier& word : Identifiers(library->entries[index].source)) {
     if (SameName(word.name, name) || Known(reported, word.name)) continue;
     for (const NamedLibrary& named : libraries) {
       int found = -1;
-      for (size_t e = 0; e < named.library.entries.size() && found < 0; ++e)
-        if (SameName(named.library.entries[e].name, word.name.c_str())) found = static_cast<int>(e);
+      for (size_t e = 0; e < named.library->entries.size() && found < 0; ++e)
+        if (SameName(named.library->entries[e].name, word.name.c_str())) found = static_cast<int>(e);
       if (found < 0) continue;
-      const Entry& entry = named.library.entries[found];
+      const Entry& entry = named.library->entries[found];
       ReferenceRecord record = {named.file.c_str(), entry.name.c_str(), entry.type, word.opened ? 1 : 0};
       if (callback) callback(&record, userData);
       reported.push_back(word.name);
@@ -749,7 +802,7 @@ int32_t DynamicLibraryCreate(const char* path, const char* resource) {
   named.file = path;
   result = Load(path, &named.library);
   if (result != ORCA_OK) return result;
-  std::vector<std::string> problems = LinkProblems(SearchLibraries(path, &named.library));
+  std::vector<std::string> problems = LinkProblems(SearchLibraries(path, named.library));
   if (!problems.empty()) return Fail(ORCA_PBD_CREATE_ERROR, "%s", problems[0].c_str());
   return BuildDynamicLibrary(named);
 }
@@ -774,9 +827,11 @@ void Unmark(Entry* entry) { Mark(entry, 0, nullptr, nullptr); }
 int32_t LoadMasterEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
                         Library* masterLibrary, int* index) {
   if (CheckName("user", user) != ORCA_OK) return ORCA_INVALID_PARAMETERS;
-  int32_t result = LoadEntry(master, name, type, masterLibrary, index);
+  SharedLibrary read;
+  int32_t result = LoadEntry(master, name, type, &read, index);
   if (result != ORCA_OK) return result;
-  if (SameName(OrEmpty(master), work))
+  *masterLibrary = *read;
+  if (SameFile(master, work))
     return Fail(ORCA_INVALID_PARAMETERS, "%s is both the master and the work library.", master);
   return ORCA_OK;
 }
@@ -784,7 +839,7 @@ int32_t LoadMasterEntry(const char* name, const char* master, const char* work, 
 int32_t CheckOutEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
                       int32_t flag) {
   Library masterLibrary;
-  int index;
+  int index = -1;
   int32_t result = LoadMasterEntry(name, master, work, user, type, &masterLibrary, &index);
   if (result != ORCA_OK) return result;
   Entry& entry = masterLibrary.entries[index];
@@ -798,7 +853,7 @@ int32_t CheckOutEntry(const char* name, const char* master, const char* work, co
   }
   if (entry.checkOutMode) return Fail(ORCA_CHECK_OUT_ERROR, "%s is registered.", entry.name.c_str());
   Library workLibrary;
-  result = Load(work, &workLibrary);
+  result = LoadCopy(work, &workLibrary);
   if (result != ORCA_OK) return result;
   int copy = FindEntry(workLibrary, name, type);
   if (flag && copy >= 0) return Fail(ORCA_OBJECT_EXISTS, "%s holds %s already.", work, entry.name.c_str());
@@ -820,7 +875,7 @@ int32_t CheckOutEntry(const char* name, const char* master, const char* work, co
 int32_t CheckInEntry(const char* name, const char* master, const char* work, const char* user, int32_t type,
                      int32_t flag) {
   Library masterLibrary;
-  int index;
+  int index = -1;
   int32_t result = LoadMasterEntry(name, master, work, user, type, &masterLibrary, &index);
   if (result != ORCA_OK) return result;
   Entry& entry = masterLibrary.entries[index];
@@ -831,15 +886,14 @@ int32_t CheckInEntry(const char* name, const char* master, const char* work, con
                 entry.checkOutUser.c_str(), user);
   }
   Library workLibrary;
-  result = Load(work, &workLibrary);
+  result = LoadCopy(work, &workLibrary);
   if (result != ORCA_OK) return result;
   int copy = FindEntry(workLibrary, name, type);
   bool isCopy = copy >= 0 && workLibrary.entries[copy].checkOutMode == 's' &&
                 SameName(workLibrary.entries[copy].checkOutLibrary, master);
   if (flag && copy < 0) return NoEntry(work, name, type);
   if (flag && !isCopy) {
-    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is not a working copy of %s's.", entry.name.c_str(), work,
-                master);
+    return Fail(ORCA_CHECK_OUT_ERROR, "%s in %s is not a working copy of %s's.", entry.name.c_str(), work, master);
   }
   Unmark(&entry);
   if (flag) {
@@ -858,7 +912,10 @@ int32_t CheckInEntry(const char* name, const char* master, const char* work, con
 
 }  // namespace
 
-extern "C" uint32_t __stdcall Standin_FileBytes() { return FileBytes(); }
+extern "C" {
+uint32_t __stdcall Standin_FileBytes() { return FileBytes(); }
+uint32_t __stdcall Standin_LibraryReads() { return LibraryReads(); }
+}
 
 int32_t SampleDispatch(int ordinal, const uint32_t* a) {
   switch (ordinal) {
@@ -873,6 +930,7 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
       break;
   }
   Current().error.clear();
+  BeginCall(&Current().cache);
   if (!SessionIsOurs(a[0])) return Fail(ORCA_INVALID_PARAMETERS, "No session is open.");
   if (NeedsListAndApplication(ordinal)) {
     int32_t result = CheckListAndApplication();
@@ -880,7 +938,7 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
   }
   int32_t real = ORCA_OK;
   std::string problem;
-  if (RealLibraryAnswers(ordinal, a, &real, &problem))
+  if (RealLibraryAnswers(ordinal, a, &Current().cache, &real, &problem))
     return real == ORCA_OK ? real : Fail(real, "%s", problem.c_str());
   switch (ordinal) {
     case ORD_SESSION_SET_LIBRARY_LIST:

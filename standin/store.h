@@ -21,6 +21,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,11 +50,15 @@ struct Library {
   std::vector<Entry> entries;
 };
 
+// A library as read, shared by what an operation reads it for and the copy
+// the store keeps while its file stays as it was.
+typedef std::shared_ptr<const Library> SharedLibrary;
+
 // A library with the file name under which an operation or the library list
 // names it.
 struct NamedLibrary {
   std::string file;
-  Library library;
+  SharedLibrary library;
 };
 
 // The escaped form of text: % CR LF NUL, and with spaces also the space, as %HH.

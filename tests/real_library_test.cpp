@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_times.h"
 #include "host.h"
 #include "pbl.h"
 #include "pbl/tests/make_library.h"
@@ -209,8 +210,7 @@ const EntryFact kEntries[] = {
     {"pb7_pbexbm.pbl", "w_benchmark", "Window", false, 82497, 0, "", nullptr, false},
     {"pb7_pbexbm.pbl", "p_benchmark_pcode", "Project", true, 114, 35, "Project to create p-code executable",
      "EXE:exbm_p.exe,,0,0\r\nCMP:0,0,0,2,0,0\r\nPB", false},
-    {"pb7_catalog.pbl", "d_actor", "DataWindow", true, 3346, 0, "", "release 7;\r\ndatawindow(units=0 timer_int",
-     true},
+    {"pb7_catalog.pbl", "d_actor", "DataWindow", true, 3346, 0, "", "release 7;\r\ndatawindow(units=0 timer_int", true},
     {"pb7_catalog.pbl", "n_video", "UserObject", true, 2073, 56,
      "Business object encapsulating business rules for a Video", "forward\r\nglobal type n_video from nonvis", false},
     {"pb7_catalog.pbl", "s_explorer_data", "Structure", true, 97, 0, "", "global type s_explorer_data from structu",
@@ -251,8 +251,7 @@ TEST_F(RealLibraryTest, InformationAndExportGiveEachEntryAsStored) {
     comment[255] = '\0';
     strcpy(date, "          ");
     strcpy(time, "        ");
-    ASSERT_EQ(Bridge("ORCA_LibraryEntryInformation", library.c_str(), fact.object, fact.type, &info), 0)
-        << OrcaError();
+    ASSERT_EQ(Bridge("ORCA_LibraryEntryInformation", library.c_str(), fact.object, fact.type, &info), 0) << OrcaError();
     if (!fact.source) {
       EXPECT_EQ(static_cast<uint32_t>(info.objectSize), fact.size);
       continue;
@@ -273,8 +272,7 @@ TEST_F(RealLibraryTest, InformationAndExportGiveEachEntryAsStored) {
 
     // A buffer of the source size holds it without a terminator; one byte less is too small.
     std::string exact(length + 1, '#');
-    Bridge("ORCA_LibraryEntryExport", library.c_str(), fact.object, fact.type, &exact[0],
-           static_cast<int32_t>(length));
+    Bridge("ORCA_LibraryEntryExport", library.c_str(), fact.object, fact.type, &exact[0], static_cast<int32_t>(length));
     EXPECT_EQ(session.lastResult, 0) << OrcaError();
     EXPECT_EQ(exact, text + "#");
     Bridge("ORCA_LibraryEntryExport", library.c_str(), fact.object, fact.type, &exact[0],
@@ -284,8 +282,8 @@ TEST_F(RealLibraryTest, InformationAndExportGiveEachEntryAsStored) {
   // The information's date and time: the object's later stamp, in the host's zone.
   char comment[256] = "", date[16] = "          ", time[16] = "        ";
   HostEntryInformation info = {0, 0, comment, date, time};
-  ASSERT_EQ(Bridge("ORCA_LibraryEntryInformation", TestData("pb8_pfcapp.pbl").c_str(), "GENERIC_PFC_APP",
-                   "Application", &info),
+  ASSERT_EQ(Bridge("ORCA_LibraryEntryInformation", TestData("pb8_pfcapp.pbl").c_str(), "GENERIC_PFC_APP", "Application",
+                   &info),
             0);
   EXPECT_EQ(std::string(date), "9/11/2003");
   EXPECT_EQ(std::string(time), "13:18:34");
@@ -366,11 +364,13 @@ TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas)
         {"copy into it", [&] { return Bridge("ORCA_LibraryEntryCopy", s, p, "w_sample", "Window"); }},
         {"move into it", [&] { return Bridge("ORCA_LibraryEntryMove", s, p, "w_sample", "Window"); }},
         {"move out of it", [&] { return Bridge("ORCA_LibraryEntryMove", p, s, e, t); }},
-        {"import", [&] {
+        {"import",
+         [&] {
            Fetch(Bridge("ORCA_CompileEntryImport", p, "w_new", "Window", "", source, lengths[0]));
            return session.lastResult;
          }},
-        {"import a list", [&] {
+        {"import a list",
+         [&] {
            Fetch(Bridge("ORCA_CompileEntryImportList", libraries, names, types, comments, sources, lengths, 2));
            return session.lastResult;
          }},
@@ -396,6 +396,46 @@ TEST_F(RealLibraryTest, EveryWriteToARealLibraryIsRefusedAndTheFileStaysAsItWas)
     EXPECT_EQ(Export(sample, e, t), Export(path, e, t));
     EXPECT_FALSE(Export(sample, e, t).empty());
     EXPECT_TRUE(WholeFile(path) == real.second);
+  }
+}
+
+// What export-all asks of a real library through the bridge, its directory
+// and each object's information and export, reads the file once; a new
+// version of the file is read once more.
+TEST_F(RealLibraryTest, EveryEntryOfALibraryComesFromOneReadUntilTheFileChanges) {
+  StandinLibraryReadsFn reads = ExportOf<StandinLibraryReadsFn>(orca, "Standin_LibraryReads");
+  ASSERT_NE(reads, nullptr);
+  std::string grown =
+      MakeLibrary({Source("w_made.srw", "made", "forward\r\nglobal type w_made from window\r\nend type\r\n"),
+                   Source("app.sra", "", "global type app from application\r\nend type\r\n"),
+                   Source("w_new.srw", "", "global type w_new from w_made\r\nend type\r\n")},
+                  false, "a made library");
+  std::vector<std::pair<std::string, size_t>> versions = {{MadeLibrary(), 2}, {grown, 3}};
+  if (HaveTestData()) versions.push_back({WholeFile(TestData("pb7_pbexbm.pbl")), 18});
+  std::string path = Scratch("kept.pbl");
+  int age = 3600;
+  for (const auto& version : versions) {
+    SCOPED_TRACE(version.second);
+    ASSERT_TRUE(WriteWholeFile(path, version.first));
+    ASSERT_TRUE(SetWrittenAgo(path, age -= 60));  // settled, at a time of its own
+    uint32_t before = reads();
+    int calls = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::string> lines = Lines(Directory(path));
+      ASSERT_EQ(lines.size(), version.second) << OrcaError();
+      ++calls;
+      for (const std::string& line : lines) {
+        std::string type = line.substr(0, line.find('\t'));
+        std::string entry = line.substr(type.size() + 1, line.find('\t', type.size() + 1) - type.size() - 1);
+        char text[256] = "", date[16] = "          ", time[16] = "        ";
+        HostEntryInformation info = {-1, -1, text, date, time};
+        EXPECT_EQ(Bridge("ORCA_LibraryEntryInformation", path.c_str(), entry.c_str(), type.c_str(), &info), 0)
+            << OrcaError();
+        EXPECT_FALSE(Export(path, entry.c_str(), type.c_str()).empty()) << entry << ": " << OrcaError();
+        calls += 2;
+      }
+    }
+    EXPECT_EQ(reads() - before, 1u) << calls << " calls";
   }
 }
 
@@ -432,8 +472,7 @@ TEST_F(RealLibraryTest, AnUnreadableLibraryOrEntryIsRefusedWithTheReason) {
   EXPECT_EQ(Export(path, "w_plain", "Window"), "forward\r\nglobal type w_plain from window\r\n");
   EXPECT_EQ(Export(path, "w_wide", "Window"), "");
   EXPECT_EQ(session.lastResult, ORCA_LIBRARY_IO_ERROR);
-  EXPECT_EQ(OrcaError().find("w_wide (Window) cannot be read: w_wide.srw: its source holds U+4E2D"), 0u)
-      << OrcaError();
+  EXPECT_EQ(OrcaError().find("w_wide (Window) cannot be read: w_wide.srw: its source holds U+4E2D"), 0u) << OrcaError();
   Fetch(Bridge("ORCA_ObjectQueryHierarchy", path.c_str(), "w_wide", "Window"));
   EXPECT_EQ(session.lastResult, ORCA_LIBRARY_IO_ERROR);
   // A compiled object alone is listed, but has no source to export or read ancestors from.

@@ -6,14 +6,18 @@
 // application where ORCA needs them, check-out and check-in, exports that fill
 // their buffer, the compiler's message levels, the builds' flags and files,
 // and file work in proportion to the entries a list import holds.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/pb_classes.h"
 #include "common/files.h"
+#include "file_times.h"
 #include "host.h"
 #include "standin/compiler.h"
 #include "standin/control.h"
@@ -135,7 +139,9 @@ struct Standin {
     if (module) FreeLibrary(module);
   }
   template <typename... A>
-  int32_t Call(int ordinal, A... args) const { return CallOrdinal(module, ordinal, args...); }
+  int32_t Call(int ordinal, A... args) const {
+    return CallOrdinal(module, ordinal, args...);
+  }
 };
 
 void __stdcall IgnoreRecord(const void*, void*) {}
@@ -400,8 +406,8 @@ TEST_F(SampleSessionTest, EachResultCodeComesInItsSituation) {
       {"an export into a buffer too small", NOTHING_SET,
        [](SampleSessionTest* t) {
          char buffer[8];
-         return t->standin.Call(ORD_LIBRARY_ENTRY_EXPORT, t->session, t->lib.c_str(), "f_known",
-                                int32_t(TYPE_FUNCTION), buffer, int32_t(sizeof(buffer)));
+         return t->standin.Call(ORD_LIBRARY_ENTRY_EXPORT, t->session, t->lib.c_str(), "f_known", int32_t(TYPE_FUNCTION),
+                                buffer, int32_t(sizeof(buffer)));
        },
        ORCA_BUFFER_TOO_SMALL},
       {"a call of an undefined function", READY,
@@ -465,12 +471,14 @@ TEST_F(SampleSessionTest, CompilingQueriesAndBuildsNeedTheListAndTheApplicationA
                                lengths, int32_t(1), &IgnoreRecord, nullptr);
       },
       [](SampleSessionTest* t) {
-        return t->standin.Call(ORD_COMPILE_ENTRY_REGENERATE, t->session, t->lib.c_str(), "w_main",
-                               int32_t(TYPE_WINDOW), &IgnoreRecord, nullptr);
+        return t->standin.Call(ORD_COMPILE_ENTRY_REGENERATE, t->session, t->lib.c_str(), "w_main", int32_t(TYPE_WINDOW),
+                               &IgnoreRecord, nullptr);
       },
       [](SampleSessionTest* t) { return t->Hierarchy("w_main", TYPE_WINDOW); },
       [](SampleSessionTest* t) { return t->References("w_main", TYPE_WINDOW); },
-      [](SampleSessionTest* t) { return t->Executable(nullptr, nullptr, {0, 0, 0}); },
+      [](SampleSessionTest* t) {
+        return t->Executable(nullptr, nullptr, {0, 0, 0});
+      },
       [](SampleSessionTest* t) { return t->Dynamic(t->lib, nullptr); },
   };
   for (size_t i = 0; i < sizeof(needing) / sizeof(needing[0]); ++i) {
@@ -546,8 +554,7 @@ TEST_F(SampleSessionTest, CheckOutAndCheckInTakeTheMasterFirstAndMarkAsTheFlagsS
   ASSERT_EQ(CheckIn("f_known", lib, work, "ann", 0), ORCA_OK) << Error();
   EXPECT_TRUE(CheckOuts(lib).empty());
 
-  ASSERT_EQ(standin.Call(ORD_LIBRARY_ENTRY_COPY, session, lib.c_str(), work.c_str(), "f_known",
-                         int32_t(TYPE_FUNCTION)),
+  ASSERT_EQ(standin.Call(ORD_LIBRARY_ENTRY_COPY, session, lib.c_str(), work.c_str(), "f_known", int32_t(TYPE_FUNCTION)),
             ORCA_OK);
   EXPECT_EQ(CheckOut("f_known", lib, work, "ann", 1), ORCA_OBJECT_EXISTS) << "flag 1 never overwrites a copy";
   ASSERT_EQ(CheckOut("f_known", lib, work, "ann", 0), ORCA_OK) << Error();
@@ -570,6 +577,24 @@ TEST_F(SampleSessionTest, CheckOutAndCheckInTakeTheMasterFirstAndMarkAsTheFlagsS
               return read;
             }()),
             Read(work));
+}
+
+// A library named twice, in two spellings, is one library: a copy or move
+// from it into itself, or a check-out from it into itself, is refused and
+// the library keeps its entries.
+TEST_F(SampleSessionTest, ALibraryUnderAnotherSpellingIsTheSameLibrary) {
+  const std::string original = Read(lib);
+  for (const std::string& alias : {folder + "\\.\\lib.pbl", folder + "\\none\\..\\LIB.pbl", folder + "/lib.pbl"}) {
+    SCOPED_TRACE(alias);
+    for (int ordinal : {ORD_LIBRARY_ENTRY_MOVE, ORD_LIBRARY_ENTRY_COPY}) {
+      EXPECT_EQ(standin.Call(ordinal, session, lib.c_str(), alias.c_str(), "w_base", int32_t(TYPE_WINDOW)),
+                ORCA_INVALID_PARAMETERS)
+          << ordinal;
+      EXPECT_EQ(Read(lib), original) << ordinal;
+    }
+    EXPECT_EQ(CheckOut("f_known", lib, alias, "ann", 1), ORCA_INVALID_PARAMETERS);
+    EXPECT_EQ(Read(lib), original);
+  }
 }
 
 TEST_F(SampleSessionTest, AnExportThatFillsTheBufferExactlyComesWithoutATerminator) {
@@ -706,9 +731,9 @@ TEST_F(SampleSessionTest, AListImportReadsAndWritesEachLibraryOnce) {
       lengths.push_back(int32_t(sources[i].size()));
     }
     uint32_t before = fileBytes();
-    EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_IMPORT_LIST, session, libraries.data(), namePointers.data(),
-                           types.data(), comments.data(), sourcePointers.data(), lengths.data(), int32_t(count),
-                           &IgnoreRecord, nullptr),
+    EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_IMPORT_LIST, session, libraries.data(), namePointers.data(), types.data(),
+                           comments.data(), sourcePointers.data(), lengths.data(), int32_t(count), &IgnoreRecord,
+                           nullptr),
               ORCA_OK)
         << Error();
     return double(fileBytes() - before);
@@ -719,6 +744,285 @@ TEST_F(SampleSessionTest, AListImportReadsAndWritesEachLibraryOnce) {
   // Linear file work grows four times with four times the entries; reading or
   // writing the library once per entry would grow it sixteen times.
   EXPECT_LT(large / small, 6.0) << small << " bytes for 100 entries, " << large << " for 400";
+}
+
+// Calls through objects and of what an object inherits compile, in an
+// import list, a regenerate and a build alike; an undefined global function
+// is still an error in each.
+TEST_F(SampleSessionTest, CallsThroughObjectsAndOfInheritedFunctionsCompileAndLink) {
+  Ready();
+  std::string root =
+      "global type w_root from window\r\nevent f_root_event ( )\r\nend type\r\n"
+      "forward prototypes\r\npublic function integer f_root (integer a)\r\nend prototypes\r\n"
+      "public function integer f_root (integer a);return a\r\nend function\r\n";
+  std::string leaf =
+      "global type w_leaf from w_root\r\nend type\r\nevent open;f_root(1)\r\nthis.f_member()\r\n"
+      "lnv_x.f_member()\r\nsuper::f_root(2)\r\nf_missing()\r\nend event\r\n";
+  const char* libraries[] = {work.c_str(), work.c_str()};
+  const char* names[] = {"w_root", "w_leaf"};
+  int32_t types[] = {TYPE_WINDOW, TYPE_WINDOW, 0, 0};
+  const char* comments[] = {"", ""};
+  const char* sources[] = {root.c_str(), leaf.c_str()};
+  int32_t lengths[] = {int32_t(root.size()), int32_t(leaf.size())};
+  const std::vector<std::string> expected = {"0|(null)|Object: w_leaf|0|0", "0|(null)|open|0|0",
+                                             "4|S0101|Undefined function f_missing.|1|7"};
+  std::vector<std::string> messages;
+  EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_IMPORT_LIST, session, libraries, names, types, comments, sources, lengths,
+                         int32_t(2), &CollectCompile, &messages),
+            ORCA_COMPILE_ERROR);
+  EXPECT_EQ(messages, expected) << "the import list";
+  messages.clear();
+  EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_REGENERATE, session, work.c_str(), "w_leaf", int32_t(TYPE_WINDOW),
+                         &CollectCompile, &messages),
+            ORCA_COMPILE_ERROR);
+  EXPECT_EQ(messages, expected) << "a regenerate";
+  messages.clear();
+  EXPECT_EQ(Executable(nullptr, nullptr, {0, 0, 0}, &messages), ORCA_LINK_ERROR);
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"w_leaf (Window) in " + work + ", line 7: undefined function f_missing."})
+      << "a build";
+
+  // Once a library of the list defines it, the same regenerate compiles.
+  ASSERT_EQ(Import(lib, "f_missing", TYPE_FUNCTION, "global function integer f_missing ();return 1\r\n"), ORCA_OK)
+      << Error();
+  messages.clear();
+  EXPECT_EQ(standin.Call(ORD_COMPILE_ENTRY_REGENERATE, session, work.c_str(), "w_leaf", int32_t(TYPE_WINDOW),
+                         &CollectCompile, &messages),
+            ORCA_OK)
+      << Error();
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST(SampleStoreTest, PowerBuildersOwnClassesAreFoundWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    bool own;        // one of PowerBuilder's classes, of any version
+    bool later;      // of a version after 7.0
+    bool ancestor7;  // an ancestor the stand-in's compiler takes
+  } cases[] = {
+      {"ContextInformation", true, false, true},
+      {"inet", true, false, true},
+      {"INTERNETRESULT", true, false, true},
+      {"mdiclient", true, false, true},
+      {"Service", true, false, true},
+      {"function_object", true, false, true},
+      {"Window", true, false, true},
+      {"ADOResultSet", true, false, true},
+      {"Exception", true, true, false},
+      {"throwable", true, true, false},
+      {"DatePicker", true, true, false},
+      {"RESTClient", true, true, false},
+      {"OmStream", true, false, true},
+      {"corbacurrent", true, false, true},  // uncertain: taken
+      {"n_cst_service", false, false, false},
+      {"windows", false, false, false},
+      {"windo", false, false, false},
+      {"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPowerBuilderClass(c.name), c.own) << c.name;
+    EXPECT_EQ(IsLaterPowerBuilderClass(c.name), c.later) << c.name;
+    EXPECT_EQ(IsSystemClass(c.name), c.ancestor7) << c.name;
+  }
+  EXPECT_FALSE(IsPowerBuilderClass(nullptr));
+  EXPECT_EQ(FindPowerBuilderClass(nullptr), nullptr);
+  ASSERT_NE(FindPowerBuilderClass("picturehyperlink"), nullptr);
+  EXPECT_STREQ(FindPowerBuilderClass("picturehyperlink")->name, "PictureHyperLink");
+  EXPECT_STREQ(FindPowerBuilderClass("picturehyperlink")->ancestor, "Picture");
+}
+
+// The list of PowerBuilder's classes kept beside the project, as this
+// process names it (wine reaches the Linux root as drive Z:).
+std::string ClassListFile() {
+  std::string path = PB_CLASSES_LIST;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// Every class of the list is the table's, with its ancestor and version;
+// the 7.0 ones and the uncertain ones are ancestors the compiler takes, the
+// later versions' are not.
+TEST(SampleStoreTest, EveryListedClassOf7IsAnAncestorAndEveryLaterOneIsNot) {
+  std::string text;
+  if (!ReadWholeFile(ClassListFile(), &text)) GTEST_SKIP() << "no class list at " PB_CLASSES_LIST;
+  PbClassRelease release = PB_CLASS_7;
+  size_t listed = 0;
+  size_t counts[3] = {};
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 16, "# later versions") == 0) release = PB_CLASS_LATER;
+    if (line.compare(0, 19, "# uncertain for 7.0") == 0) release = PB_CLASS_UNCERTAIN;
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    std::string name = line.substr(0, tab);
+    std::string ancestor = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    ++listed;
+    ++counts[release];
+    const PbClass* found = FindPowerBuilderClass(name.c_str());
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_STREQ(found->name, name.c_str());
+    EXPECT_EQ(std::string(found->ancestor ? found->ancestor : ""), ancestor) << name;
+    EXPECT_EQ(found->release, release) << name;
+
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (const std::string& spelled : {name, upper}) {
+      int line = 0, column = 0;
+      std::string source = "global type n_x from " + spelled + "\r\nend type\r\n";
+      std::string unknown = UnknownAncestor(source, NameSet(), &line, &column);
+      if (release == PB_CLASS_LATER) {
+        EXPECT_EQ(unknown, spelled) << "a PowerBuilder 7 compiler does not know " << spelled;
+        EXPECT_EQ(line, 1) << spelled;
+        EXPECT_EQ(column, 22) << spelled;
+      } else {
+        EXPECT_EQ(unknown, "") << spelled;
+      }
+    }
+  }
+  EXPECT_EQ(listed, kPbClassCount) << "the table holds every listed class and no other";
+  EXPECT_GT(counts[PB_CLASS_7], 0u);
+  EXPECT_GT(counts[PB_CLASS_LATER], 0u);
+  EXPECT_GT(counts[PB_CLASS_UNCERTAIN], 0u);
+}
+
+// The stand-in's count of library files it has read whole.
+uint32_t LibraryReads(const Standin& standin) {
+  StandinLibraryReadsFn reads = ExportOf<StandinLibraryReadsFn>(standin.module, "Standin_LibraryReads");
+  EXPECT_NE(reads, nullptr);
+  return reads ? reads() : 0;
+}
+
+void __stdcall CollectDirectory(const void* record, void* entries) {
+  const DirectoryRecord* r = static_cast<const DirectoryRecord*>(record);
+  static_cast<std::vector<std::pair<std::string, int32_t>>*>(entries)->push_back({r->name, r->type});
+}
+
+// What export-all asks of a library: its directory, then each entry's
+// information and export. The library's comment and its sources, in order;
+// the calls it took are added to *calls.
+std::string ReadEverything(SampleSessionTest* t, const std::string& library, int* calls) {
+  char comment[256] = "";
+  std::vector<std::pair<std::string, int32_t>> entries;
+  EXPECT_EQ(t->standin.Call(ORD_LIBRARY_DIRECTORY, t->session, library.c_str(), comment, int32_t(sizeof(comment)),
+                            &CollectDirectory, &entries),
+            ORCA_OK)
+      << t->Error();
+  *calls += 1;
+  std::string everything = comment;
+  std::vector<char> buffer(1 << 16);
+  for (const auto& entry : entries) {
+    InformationRecord information;
+    EXPECT_EQ(t->standin.Call(ORD_LIBRARY_ENTRY_INFORMATION, t->session, library.c_str(), entry.first.c_str(),
+                              entry.second, &information),
+              ORCA_OK);
+    EXPECT_EQ(t->standin.Call(ORD_LIBRARY_ENTRY_EXPORT, t->session, library.c_str(), entry.first.c_str(), entry.second,
+                              buffer.data(), int32_t(buffer.size())),
+              ORCA_OK);
+    everything += "|" + std::string(buffer.data());
+    *calls += 2;
+  }
+  return everything;
+}
+
+// A library read once stands for its file until the file's size or time
+// changes; a file written within the last moments is read afresh by each
+// call, as is one the store itself wrote, and a new session reads anew.
+TEST_F(SampleSessionTest, ALibraryIsReadOnceUntilItsFileChanges) {
+  const std::string base = std::string(kLibrary) + "comment aaaa\n";
+  // Same size, one byte changed in a source; then a new size.
+  std::string changed = base;
+  changed.replace(changed.find("no type line"), 12, "no type LINE");
+  const std::string longer = changed + "# a note\n";
+  FILETIME kept = {};
+  struct Step {
+    const char* what;
+    std::function<void(SampleSessionTest*)> change;
+    const std::string* content;  // what the file holds afterwards
+    const char* comment;
+    bool everyCall;  // read by every call; else once for the two passes
+  } steps[] = {
+      {"a settled file",
+       [&](SampleSessionTest* t) {
+         t->Write(t->lib, base);
+         ASSERT_TRUE(SetWrittenAgo(t->lib, 3600));
+       },
+       &base, "aaaa", false},
+      {"the same size, a new time",
+       [&](SampleSessionTest* t) {
+         t->Write(t->lib, changed);
+         ASSERT_TRUE(SetWrittenAgo(t->lib, 1800));
+         ASSERT_TRUE(GetWrittenTime(t->lib, &kept));
+       },
+       &changed, "aaaa", false},
+      {"a new size, the same time",
+       [&](SampleSessionTest* t) {
+         t->Write(t->lib, longer);
+         ASSERT_TRUE(SetWrittenTime(t->lib, kept));
+       },
+       &longer, "aaaa", false},
+      {"a file written just now", [&](SampleSessionTest* t) { t->Write(t->lib, base); }, &base, "aaaa", true},
+      {"the store's own write, its size and time put back",
+       [&](SampleSessionTest* t) {
+         ASSERT_TRUE(SetWrittenAgo(t->lib, 600));
+         int calls = 0;
+         ReadEverything(t, t->lib, &calls);
+         ASSERT_TRUE(GetWrittenTime(t->lib, &kept));
+         ASSERT_EQ(t->standin.Call(ORD_LIBRARY_COMMENT_MODIFY, t->session, t->lib.c_str(), "bbbb"), ORCA_OK);
+         ASSERT_EQ(t->Read(t->lib).size(), base.size()) << "the same size";
+         ASSERT_TRUE(SetWrittenTime(t->lib, kept));
+       },
+       nullptr, "bbbb", false},
+      {"a new session", [&](SampleSessionTest* t) { t->Reopen(); }, nullptr, "bbbb", false},
+  };
+  for (const Step& step : steps) {
+    step.change(this);
+    uint32_t before = LibraryReads(standin);
+    int calls = 0;
+    std::string first = ReadEverything(this, lib, &calls);
+    std::string second = ReadEverything(this, lib, &calls);
+    EXPECT_EQ(LibraryReads(standin) - before, step.everyCall ? uint32_t(calls) : 1u) << step.what;
+    EXPECT_EQ(first, second) << step.what;
+    EXPECT_EQ(first.substr(0, 4), step.comment) << step.what;
+    if (step.content) {
+      Library read;
+      int bad = 0;
+      ASSERT_TRUE(ParseLibrary(*step.content, &read, &bad)) << step.what;
+      std::string expected = read.comment;
+      for (const Entry& entry : read.entries) expected += "|" + entry.source;
+      EXPECT_EQ(first, expected) << step.what;
+    }
+  }
+}
+
+// export-all of an application's worth of entries in one library: one read,
+// where each of its calls read the library before.
+TEST_F(SampleSessionTest, ExportingEveryEntryOfALargeLibraryReadsItOnce) {
+  const int count = 5000;
+  Library large;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "f_entry" + std::to_string(i);
+    large.entries.push_back(
+        MakeEntry(TYPE_FUNCTION, 1, name,
+                  "global type " + name + " from function_object\r\nend type\r\n" + std::string(200, '/') + "\r\n"));
+  }
+  std::string path = Path("large.pbl");
+  Write(path, FormatLibrary(large));
+  ASSERT_TRUE(SetWrittenAgo(path, 3600));
+  uint32_t before = LibraryReads(standin);
+  DWORD start = GetTickCount();
+  int calls = 0;
+  ReadEverything(this, path, &calls);
+  DWORD took = GetTickCount() - start;
+  EXPECT_EQ(calls, 2 * count + 1);
+  EXPECT_EQ(LibraryReads(standin) - before, 1u) << "one read for " << calls << " calls";
+  printf("export-all of %d entries: %d calls, %u library read, %lu ms\n", count, calls, LibraryReads(standin) - before,
+         static_cast<unsigned long>(took));
 }
 
 std::string Names(const std::vector<Identifier>& identifiers) {
@@ -742,8 +1046,78 @@ TEST(SampleStoreTest, ACallOfAGlobalFunctionNoOneDefinesIsACompileError) {
       {"f_value = 1\r\nif f_value > 0 then", ""},
       {"\r\n  f_a()\r\n\tf_b-c(f_a())", "f_a@2:3 f_b-c@3:2 f_a@3:8 "},
       {"x = uf_member(1) + gf_x(1)", ""},
+      // Calls through an object, or with a call keyword, are no global function's.
+      {"x = lnv_calc.f_total(1) + this.f_own() + parent.f_window()", ""},
+      {"x = lnv_calc . f_spaced (1)\r\ny = gnv_app.inv_debug.f_log(x)", ""},
+      {"super::f_open()\r\ncall w_base::f_close\r\nx = u_base::f_size(1)", ""},
+      {"x.event f_ue(1)\r\ntrigger event f_trig()\r\npost f_later()\r\nx.POST EVENT f_posted()", ""},
+      {"x.dynamic function f_dyn()\r\nx.static f_static()", ""},
+      {"x = f_first().f_second()", "f_first@1:5 "},
+      {"return f_gone()\r\nx = \"a.\" + f_also()\r\nx = lds.RowCount() + f_count()",
+       "f_gone@1:8 f_also@2:12 f_count@3:22 "},
+      // Declarations: indented external functions, forward prototypes, events.
+      {"type prototypes\r\n\tfunction long f_ext (long a) library \"x.dll\"\r\nend prototypes\r\nx = f_ext(1)", ""},
+      {"forward prototypes\r\nprotected subroutine f_sub ()\r\nend prototypes\r\nf_sub()", ""},
+      {"event f_event ( )\r\nevent open;f_event()\r\nf_gone()\r\nend event", "f_gone@3:1 "},
   };
-  for (const Case& c : cases) EXPECT_EQ(Names(UndefinedCalls(c.source, known)), c.undefined) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(Names(UndefinedCalls(c.source, known, NameSet())), c.undefined) << c.source;
+}
+
+// w_main's types inherit from w_mid, w_mid from w_base; its button from
+// u_button; w_loop1 and w_loop2 from each other.
+const char kBaseWindow[] =
+    "forward\r\nglobal type w_base from window\r\nend type\r\nend forward\r\n\r\n"
+    "global type w_base from window\r\nevent f_base_event ( )\r\nend type\r\n\r\n"
+    "forward prototypes\r\npublic function integer f_base (integer a)\r\nend prototypes\r\n\r\n"
+    "public function integer f_base (integer a);return a\r\nend function\r\n";
+const char kMiddleWindow[] =
+    "global type w_mid from w_base\r\nend type\r\n"
+    "protected subroutine f_mid ();f_base(1)\r\nend subroutine\r\n";
+const char kButton[] =
+    "global type u_button from commandbutton\r\nend type\r\n"
+    "private function boolean f_button ();return true\r\nend function\r\n";
+const char kMainWindow[] =
+    "forward\r\nglobal type w_main from w_mid\r\nend type\r\ntype cb_ok from u_button within w_main\r\nend type\r\n"
+    "end forward\r\n\r\nglobal type w_main from w_mid\r\ncb_ok cb_ok\r\nend type\r\n"
+    "event open;f_base(1)\r\nf_mid()\r\nthis.event f_base_event()\r\nf_base_event()\r\nf_known()\r\n"
+    "f_gone()\r\nend event\r\n\r\n"
+    "type cb_ok from u_button within w_main\r\nend type\r\nevent clicked;f_button()\r\nparent.f_mid()\r\n"
+    "f_loop()\r\nend event\r\n";
+
+TEST(SampleStoreTest, AnObjectKnowsTheFunctionsAndEventsItsAncestorsDeclare) {
+  Library library;
+  library.entries = {
+      MakeEntry(TYPE_WINDOW, 1, "w_base", kBaseWindow),
+      MakeEntry(TYPE_WINDOW, 1, "W_MID", kMiddleWindow),
+      MakeEntry(TYPE_USER_OBJECT, 1, "u_button", kButton),
+      MakeEntry(TYPE_WINDOW, 1, "w_loop1",
+                "global type w_loop1 from w_loop2\r\nend type\r\npublic subroutine f_loop ()\r\nend subroutine\r\n"),
+      MakeEntry(TYPE_WINDOW, 1, "w_loop2", "global type w_loop2 from w_loop1\r\nend type\r\nf_loop()\r\n"),
+      // A function of the name of an ancestor is no ancestor.
+      MakeEntry(TYPE_FUNCTION, 1, "w_ghost", "global function integer f_ghost ()\r\n"),
+  };
+  Inheritance inheritance;
+  AddObjects(library, &inheritance);
+  const NameSet functions = {"f_known"};
+  struct Case {
+    const char* source;
+    const char* undefined;
+  } cases[] = {
+      {kMainWindow, "f_gone@16:1 f_loop@23:1 "},
+      {kMiddleWindow, ""},
+      {"global type w_other from w_mid\r\nend type\r\nevent open;f_base(1)\r\nf_button()\r\nend event\r\n",
+       "f_button@4:1 "},
+      {library.entries[4].source.c_str(), ""},  // its ancestor's ancestor is itself
+      {"global type w_lost from w_nowhere\r\nend type\r\nf_base(1)\r\n", "f_base@3:1 "},
+      {"global type w_g from w_ghost\r\nend type\r\nf_ghost()\r\n", "f_ghost@3:1 "},
+  };
+  for (const Case& c : cases) {
+    NameSet inherited = InheritedFunctions(c.source, &inheritance);
+    EXPECT_EQ(Names(UndefinedCalls(c.source, functions, inherited)), c.undefined) << c.source;
+  }
+  EXPECT_EQ(TypeAncestors(kMainWindow), (std::vector<std::string>{"w_mid", "u_button"}));
+  EXPECT_EQ(TypeAncestors("global type u_t from u_tab`tabpage_1\r\ntype\tx\tfrom\tu_x\twithin u_t\r\n"),
+            (std::vector<std::string>{"u_tab", "u_x"}));
 }
 
 TEST(SampleStoreTest, AnAncestorIsTheNameAfterFromInTheFirstTypeLine) {
