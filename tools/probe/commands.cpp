@@ -11,42 +11,42 @@ namespace {
 
 // clang-format off
 const Command kCommands[] = {
-    {"directory", 1, 1, RunDirectory, false, true, {{"LIB", "list a library's entries"}}},
-    {"comment", 1, 1, RunComment, false, false, {{"LIB", "read a library's comment"}}},
-    {"checkouts", 1, 1, RunCheckOuts, false, false, {{"LIB", "list a library's checked-out entries"}}},
-    {"export", 3, 4, RunExport, false, false,
+    {"directory", 1, 1, RunDirectory, COMMAND_READS_OFFLINE, {{"LIB", "list a library's entries"}}},
+    {"comment", 1, 1, RunComment, COMMAND_PLAIN, {{"LIB", "read a library's comment"}}},
+    {"checkouts", 1, 1, RunCheckOuts, COMMAND_PLAIN, {{"LIB", "list a library's checked-out entries"}}},
+    {"export", 3, 4, RunExport, COMMAND_PLAIN,
      {{"LIB ENTRY TYPE [FILE]", "an entry's source as ORCA gives it, or\n"
                                 "FILE with the painter's header lines"}}},
-    {"info", 3, 3, RunInformation, false, false, {{"LIB ENTRY TYPE", "an entry's information"}}},
-    {"hierarchy", 3, 3, RunHierarchy, false, false, {{"LIB ENTRY TYPE", "an object's ancestors"}}},
-    {"references", 3, 3, RunReferences, false, false, {{"LIB ENTRY TYPE", "the objects an object refers to"}}},
-    {"import", 4, 5, RunImport, false, false,
+    {"info", 3, 3, RunInformation, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "an entry's information"}}},
+    {"hierarchy", 3, 3, RunHierarchy, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "an object's ancestors"}}},
+    {"references", 3, 3, RunReferences, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "the objects an object refers to"}}},
+    {"import", 4, 5, RunImport, COMMAND_PLAIN,
      {{"LIB ENTRY TYPE FILE [COMMENT]", "import and compile FILE's source; the\n"
                                         "file's own comment line comes first"}}},
-    {"regenerate", 3, 3, RunRegenerate, false, false, {{"LIB ENTRY TYPE", "compile an entry again"}}},
-    {"build-exe", 1, 3, RunBuildExecutable, false, false,
+    {"regenerate", 3, 3, RunRegenerate, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "compile an entry again"}}},
+    {"build-exe", 1, 3, RunBuildExecutable, COMMAND_PLAIN,
      {{"EXE [ICON [RESOURCE]]", "build an executable from the list"}}},
-    {"build-pbd", 1, 2, RunBuildDynamic, false, false, {{"LIB [RESOURCE]", "build a dynamic library"}}},
-    {"create-lib", 1, 2, RunCreateLibrary, false, false, {{"LIB [COMMENT]", "create a library"}}},
-    {"delete-lib", 1, 1, RunDeleteLibrary, false, false, {{"LIB", "delete a library"}}},
-    {"set-comment", 2, 2, RunSetComment, false, false, {{"LIB COMMENT", "replace a library's comment"}}},
-    {"copy", 4, 4, RunCopy, false, false, {{"FROM TO ENTRY TYPE", "copy an entry"}}},
-    {"move", 4, 4, RunMove, false, false, {{"FROM TO ENTRY TYPE", "move an entry"}}},
-    {"delete", 3, 3, RunDelete, false, false, {{"LIB ENTRY TYPE", "delete an entry"}}},
-    {"checkout", 5, 5, RunCheckOut, false, false,
+    {"build-pbd", 1, 2, RunBuildDynamic, COMMAND_PLAIN, {{"LIB [RESOURCE]", "build a dynamic library"}}},
+    {"create-lib", 1, 2, RunCreateLibrary, COMMAND_PLAIN, {{"LIB [COMMENT]", "create a library"}}},
+    {"delete-lib", 1, 1, RunDeleteLibrary, COMMAND_PLAIN, {{"LIB", "delete a library"}}},
+    {"set-comment", 2, 2, RunSetComment, COMMAND_PLAIN, {{"LIB COMMENT", "replace a library's comment"}}},
+    {"copy", 4, 4, RunCopy, COMMAND_PLAIN, {{"FROM TO ENTRY TYPE", "copy an entry"}}},
+    {"move", 4, 4, RunMove, COMMAND_PLAIN, {{"FROM TO ENTRY TYPE", "move an entry"}}},
+    {"delete", 3, 3, RunDelete, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "delete an entry"}}},
+    {"checkout", 5, 5, RunCheckOut, COMMAND_PLAIN,
      {{"MASTER WORK ENTRY TYPE USER", "check an entry out of MASTER into WORK"}}},
-    {"checkin", 5, 5, RunCheckIn, false, false,
+    {"checkin", 5, 5, RunCheckIn, COMMAND_PLAIN,
      {{"MASTER WORK ENTRY TYPE USER", "check WORK's copy back into MASTER"}}},
-    {"export-all", 1, 2, RunExportAll, false, true,
+    {"export-all", 1, 2, RunExportAll, COMMAND_READS_OFFLINE,
      {{"LIB FOLDER", "every entry's source into FOLDER/NAME.EXT"},
       {"FOLDER", "with --libs: each library of the list\n"
                  "into FOLDER/LIBRARY.src/"}}},
-    {"import-all", 1, 2, RunImportAll, false, false,
+    {"import-all", 1, 2, RunImportAll, COMMAND_PLAIN,
      {{"FOLDER LIB", "import and compile every source file of\n"
                      "FOLDER in one call"},
       {"FOLDER", "the same for each FOLDER/LIBRARY.src/,\n"
                  "into that library of --libs (or LIBRARY)"}}},
-    {"bootstrap", 1, 1, RunBootstrap, true, false,
+    {"bootstrap", 1, 1, RunBootstrap, COMMAND_OWNS_SESSIONS,
      {{"FOLDER --app LIB:NAME --libs A.pbl;B.pbl", "rebuild the application from FOLDER's\n"
                                                    "sources, FOLDER\\<library>.src\\ for each\n"
                                                    "library (a flat FOLDER for one library);\n"
@@ -54,7 +54,7 @@ const Command kCommands[] = {
                                                    "one without a folder is left as it is"}}},
     // run has no function of its own: main hands the script to RunScript,
     // and a script cannot run another.
-    {"run", 1, 1, nullptr, true, false, {{"SCRIPT", "run SCRIPT's commands in one session"}}},
+    {"run", 1, 1, nullptr, COMMAND_OWNS_SESSIONS, {{"SCRIPT", "run SCRIPT's commands in one session"}}},
 };
 // clang-format on
 
@@ -112,10 +112,10 @@ bool CheckCommand(const Options& options, const Command& command, const std::vec
     }
   }
   bool offline = Given(options, OPTION_OFFLINE);
-  if (offline && !command.readsOffline) {
+  if (offline && !(command.traits & COMMAND_READS_OFFLINE)) {
     std::vector<std::string> names;
     for (const Command& other : kCommands)
-      if (other.readsOffline) names.push_back(other.name);
+      if (other.traits & COMMAND_READS_OFFLINE) names.push_back(other.name);
     *problem = "--offline works with " + ListOf(names) + " only";
     return false;
   }

@@ -20,13 +20,19 @@ struct CommandForm {
   const char* text;
 };
 
+// What sets a command apart from the others.
+enum CommandTraits {
+  COMMAND_PLAIN = 0,
+  COMMAND_OWNS_SESSIONS = 1,  // it opens and sets its sessions itself
+  COMMAND_READS_OFFLINE = 2,  // it takes --offline
+};
+
 struct Command {
   const char* name;
   size_t least;  // arguments after the command
   size_t most;
   void (*run)(Probe* probe, const Words& words);  // null for run, which RunScript runs
-  bool ownSessions;                               // opens and sets its sessions itself
-  bool readsOffline;                              // takes --offline
+  unsigned traits;                                // CommandTraits
   CommandForm forms[2];                           // the second one's arguments null where there is one
 };
 

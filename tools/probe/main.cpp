@@ -89,9 +89,10 @@ int Run(const Options& options, const Command& command, const Words& args) {
     Print(outcome.problem);
     probe.failed = true;
   } else {
-    bool ready = command.ownSessions || OpenSession(&probe);
-    if (ready && !command.ownSessions && Given(options, OPTION_LIBS)) ready = SetLibraryList(&probe, options.libraries);
-    if (ready && !command.ownSessions && Given(options, OPTION_APP))
+    bool own = command.traits & COMMAND_OWNS_SESSIONS;
+    bool ready = own || OpenSession(&probe);
+    if (ready && !own && Given(options, OPTION_LIBS)) ready = SetLibraryList(&probe, options.libraries);
+    if (ready && !own && Given(options, OPTION_APP))
       ready = SetApplication(&probe, options.applicationLibrary, options.applicationName);
     if (ready) {
       RunCommand(&probe, options, command, &outcome);

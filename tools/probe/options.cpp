@@ -23,22 +23,14 @@ struct Option {
 };
 
 bool SetLibraries(const char*, const char* value, Options* options, std::string*) {
-  options->libraries.clear();
-  for (const std::string& library : Split(value, ';'))
-    if (!library.empty()) options->libraries.push_back(library);
+  options->libraries = LibraryList(value);
   return true;
 }
 
 bool SetApplication(const char* name, const char* value, Options* options, std::string* problem) {
-  std::string text = value;
-  size_t colon = text.rfind(':');  // a drive letter may come before
-  if (colon == std::string::npos || colon == 0) {
-    *problem = std::string(name) + " takes LIBRARY:NAME";
-    return false;
-  }
-  options->applicationLibrary = text.substr(0, colon);
-  options->applicationName = text.substr(colon + 1);
-  return true;
+  if (SplitApplication(value, &options->applicationLibrary, &options->applicationName)) return true;
+  *problem = std::string(name) + " takes LIBRARY:NAME";
+  return false;
 }
 
 bool SetExportSize(const char* name, const char* value, Options* options, std::string* problem) {

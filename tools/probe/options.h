@@ -36,6 +36,7 @@ enum OptionId {
   OPTION_HELP,
   OPTION_COUNT
 };
+static_assert(OPTION_COUNT <= 32, "Options::given holds a bit per option");
 
 // Where an option may stand.
 enum OptionPlace {
@@ -70,8 +71,8 @@ bool ParseArguments(const Words& args, Options* options, std::string* problem);
 // The usage's lines of the options, one or more each.
 std::string OptionsUsage();
 
-// Whether each option given may stand in place; where one may not, false
-// with problem, which names the options that may stand there.
+// Whether every option given may stand in place; where one may not, false
+// with problem, which says where it belongs.
 bool CheckPlace(const Options& options, OptionPlace place, std::string* problem);
 
 #endif

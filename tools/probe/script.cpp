@@ -29,8 +29,8 @@ struct ScriptStep {
   Options options;   // a command's words and options
   const Command* command;
   std::vector<std::string> libraries;  // set libs
-  std::string library;                 // set app
-  std::string name;
+  std::string applicationLibrary;      // set app
+  std::string applicationName;
 };
 
 struct ScriptVariable {
@@ -198,8 +198,7 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, st
     }
     if (what == "libs") {
       step->kind = STEP_SET_LIBRARIES;
-      for (const std::string& library : Split(words[2], ';'))
-        if (!library.empty()) step->libraries.push_back(library);
+      step->libraries = LibraryList(words[2]);
       if (step->libraries.empty()) {
         *problem = "set libs takes a list A.pbl;B.pbl";
         return false;
@@ -207,14 +206,11 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, st
       *libraries = step->libraries;
       return true;
     }
-    size_t colon = words[2].rfind(':');  // a drive letter may come before
-    if (colon == std::string::npos || colon == 0) {
+    if (!SplitApplication(words[2], &step->applicationLibrary, &step->applicationName)) {
       *problem = "set app takes LIBRARY:NAME";
       return false;
     }
     step->kind = STEP_SET_APPLICATION;
-    step->library = words[2].substr(0, colon);
-    step->name = words[2].substr(colon + 1);
     return true;
   }
   step->kind = STEP_COMMAND;
@@ -320,14 +316,15 @@ bool RunStep(Probe* probe, const ScriptStep& step, CommandOutcome* outcome) {
       bool hadLibraries = probe->librariesSet;
       bool ok = !probe->applicationSet ||
                 (Renew(probe, step, "the application") && (!hadLibraries || SetLibraryList(probe, libraries)));
-      ok = ok && SetApplication(probe, step.library, step.name);
+      ok = ok && SetApplication(probe, step.applicationLibrary, step.applicationName);
       probe->outcome = nullptr;
       return ok;
     }
     case STEP_COMMAND:
       break;
   }
-  if (!step.command->ownSessions && !Given(step.options, OPTION_OFFLINE) && !Opened(probe, outcome)) return false;
+  bool own = step.command->traits & COMMAND_OWNS_SESSIONS;
+  if (!own && !Given(step.options, OPTION_OFFLINE) && !Opened(probe, outcome)) return false;
   bool ok = RunCommand(probe, step.options, *step.command, outcome);
   PrintLeftOver(probe, Given(step.options, OPTION_VISIBLE));
   return ok;

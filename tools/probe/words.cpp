@@ -59,6 +59,21 @@ std::string CommandText(const Words& words) {
   return text;
 }
 
+std::vector<std::string> LibraryList(const std::string& text) {
+  std::vector<std::string> libraries;
+  for (const std::string& library : Split(text, ';'))
+    if (!library.empty()) libraries.push_back(library);
+  return libraries;
+}
+
+bool SplitApplication(const std::string& text, std::string* library, std::string* name) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  *library = text.substr(0, colon);
+  *name = text.substr(colon + 1);
+  return true;
+}
+
 std::string BaseName(const std::string& path) {
   size_t separator = path.find_last_of("\\/:");
   return separator == std::string::npos ? path : path.substr(separator + 1);

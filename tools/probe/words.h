@@ -29,6 +29,12 @@ std::string Word(const Words& words, size_t i);
 // The words of a command as a person would type them again.
 std::string CommandText(const Words& words);
 
+// A library list A.pbl;B.pbl as its libraries, empty parts left out.
+std::vector<std::string> LibraryList(const std::string& text);
+// LIBRARY:NAME split at its last colon, as a drive letter may come before;
+// false when there is no colon, or nothing before it.
+bool SplitApplication(const std::string& text, std::string* library, std::string* name);
+
 // The last part of a path: what follows its last backslash, slash or drive colon.
 std::string BaseName(const std::string& path);
 
