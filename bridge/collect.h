@@ -35,10 +35,13 @@ struct CollectBuffer {
 };
 static_assert(sizeof(CollectBuffer) == (COLLECT_CHECK_RESERVE ? 40 : 32), "CollectBuffer");
 
-// The parts of a collected line that every collector's reserve adds up. A
-// block grows when a line's reserve does not fit, so a reserve decides at which
-// line a listing's block grows. Some collectors add a spare, named beside their
-// bound: slack beyond the line's parts, which sets where their listings grow.
+// The reserve rule, which every collector follows: before it writes a line it
+// reserves the line's bound, the lengths of the record's texts and the longest
+// form of every other field (LongestText, ConstantLength, the _MAX bounds),
+// plus the separators, CR LF and the NUL below, and nothing more. A block
+// grows when a line's reserve does not fit in the room left, so the reserves
+// decide at which line a listing's block grows. Checked builds count every
+// append that passes its line's reserve (COLLECT_CHECK_RESERVE).
 enum {
   SEPARATOR_BYTES = 1,  // a TAB between two fields
   LINE_END_BYTES = 2,   // CR LF

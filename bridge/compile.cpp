@@ -29,11 +29,9 @@ bool TypeCodeArrayBuild(TypeCodeArray* array, const char* const* typeNames, int3
 
 OrcaCallback CompileCollector() { return reinterpret_cast<OrcaCallback>(CompileEntryErrors); }
 
-// Each line's bound besides its texts.
-// level TAB number TAB text TAB column TAB line CR LF, and the spare.
-const uint32_t kCompileErrorSpare = 4;  // keeps the growth points (collect.h)
-const uint32_t kCompileErrorFixed =
-    3 * DECIMAL_MAX + 4 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + kCompileErrorSpare;
+// Each line's reserve besides its texts (collect.h).
+// level TAB number TAB text TAB column TAB line CR LF
+const uint32_t kCompileErrorFixed = 3 * DECIMAL_MAX + 4 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES;
 // text CR LF
 const uint32_t kLinkErrorFixed = LINE_END_BYTES + NUL_BYTES;
 

@@ -44,14 +44,12 @@ const char* CheckOutModeWord(char mode) {
   return kUnknownMode;
 }
 
-// Each line's bound besides its texts: the longest of every other field, the
-// separators, CR LF and the NUL.
+// Each line's reserve besides its texts (collect.h).
 // type TAB name TAB stamp TAB size TAB comment CR LF
 const uint32_t kDirectoryFixed =
     ENTRY_TYPE_NAME_MAX + DIRECTORY_STAMP_MAX + DECIMAL_MAX + 4 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES;
-// entry TAB library TAB user TAB mode CR LF, and the spare.
-const uint32_t kCheckOutSpare = 2;  // keeps the growth points (collect.h)
-const uint32_t kCheckOutFixed = kModeWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + kCheckOutSpare;
+// entry TAB library TAB user TAB mode CR LF
+const uint32_t kCheckOutFixed = kModeWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES;
 
 }  // namespace
 

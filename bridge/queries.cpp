@@ -21,13 +21,11 @@ constexpr size_t kKindWordMax = LongestText(kReferenceKinds) > ConstantLength(kU
                                     ? LongestText(kReferenceKinds)
                                     : ConstantLength(kUnknownKind);
 
-// Each line's bound besides its texts.
+// Each line's reserve besides its texts (collect.h).
 // ancestor CR LF
 const uint32_t kHierarchyFixed = LINE_END_BYTES + NUL_BYTES;
-// library TAB entry TAB type TAB kind CR LF, and the spare.
-const uint32_t kReferenceSpare = 13;  // keeps the growth points (collect.h)
-const uint32_t kReferenceFixed =
-    ENTRY_TYPE_NAME_MAX + kKindWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES + kReferenceSpare;
+// library TAB entry TAB type TAB kind CR LF
+const uint32_t kReferenceFixed = ENTRY_TYPE_NAME_MAX + kKindWordMax + 3 * SEPARATOR_BYTES + LINE_END_BYTES + NUL_BYTES;
 
 }  // namespace
 

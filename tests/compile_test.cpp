@@ -9,12 +9,6 @@ namespace {
 #define NEGATIVE_COUNT_TEXT "The number of entries must not be negative."
 #define NO_TYPE_MEMORY_TEXT "Not enough memory for the list of entry types."
 
-// An address the bridge must pass on or leave alone, never read.
-template <typename T>
-T Poison(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
-
 // What a hook sees while ORCA's entry runs.
 struct DuringCall {
   const HostSession* session;
@@ -332,47 +326,6 @@ TEST_F(CompileTest, DynamicLibraryCreateIsAPlainCallThatLeavesPendingTextAlone) 
 
   EXPECT_EQ(session.collection, pending);
   EXPECT_EQ(Fetch(9), "pending\r\n");
-}
-
-TEST_F(CompileTest, GuardRefusesEveryOperationWithoutASession) {
-  // Type names the bridge would fault on if it read them.
-  const char* badName = Poison<const char*>(0x13);
-  const char** badNames = Poison<const char**>(0x13);
-  struct Guarded {
-    const char* name;
-    int32_t (*call)(CompileTest*, const char*, const char**);
-  } guarded[] = {
-      {"ORCA_CompileEntryImport",
-       [](CompileTest* t, const char* type, const char**) {
-         return t->Bridge("ORCA_CompileEntryImport", "a.pbl", "w", type, "", "", 0);
-       }},
-      {"ORCA_CompileEntryImportList",
-       [](CompileTest* t, const char*, const char** types) {
-         return t->Bridge("ORCA_CompileEntryImportList", types, types, types, types, types,
-                          Poison<const int32_t*>(0x16), 3);
-       }},
-      {"ORCA_CompileEntryRegenerate",
-       [](CompileTest* t, const char* type, const char**) {
-         return t->Bridge("ORCA_CompileEntryRegenerate", "a.pbl", "w", type);
-       }},
-      {"ORCA_ExecutableCreate",
-       [](CompileTest* t, const char*, const char**) {
-         return t->Bridge("ORCA_ExecutableCreate", "a.exe", "", "", Poison<const int32_t*>(0x20), 1, 0);
-       }},
-      {"ORCA_DynamicLibraryCreate",
-       [](CompileTest* t, const char*, const char**) {
-         return t->Bridge("ORCA_DynamicLibraryCreate", "a.pbl", "", 0);
-       }},
-  };
-  for (const Guarded& g : guarded) {
-    memset(errorText, 'x', sizeof(errorText));
-    session.lastResult = 123;
-    EXPECT_EQ(g.call(this, badName, badNames), 0) << g.name;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << g.name;
-    EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << g.name;
-    EXPECT_EQ(session.collection, 0u) << g.name << " allocates nothing";
-  }
-  EXPECT_EQ(orca.CallCount(), 0) << "no ORCA entry is called";
 }
 
 }  // namespace

@@ -92,6 +92,13 @@ inline void SetZone(const char* zone) {
   _tzset();
 }
 
+// An address the bridge must pass on or leave alone, never read: one in the
+// first page, where any access faults.
+template <typename T>
+T Poison(uintptr_t value) {
+  return reinterpret_cast<T>(value);
+}
+
 inline uint32_t Addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // A test with tarnwick.dll and the stand-in loaded and a fresh session record

@@ -136,7 +136,9 @@ TEST_F(GrowthTest, ReleaseClearsTheSession) {
 #endif
 
 // Every collector's longest line against the room it reserved. The check
-// counts each append whose NUL falls outside that room.
+// counts each append whose NUL falls outside that room; and every bound is
+// exact, nothing reserved beyond the line (collect.h): its longest line and
+// NUL fill the reserve.
 TEST_F(GrowthTest, EveryCollectorsLongestLineStaysInsideItsReserve) {
   SetZone("UTC0");
   const int32_t latest = UtcStamp(2037, 12, 31, 23, 59, 59);  // every stamp field at its widest
@@ -177,11 +179,8 @@ TEST_F(GrowthTest, EveryCollectorsLongestLineStaysInsideItsReserve) {
     EXPECT_EQ(buffer->entryCount, 1u) << c.collector;
     EXPECT_EQ(buffer->overruns, 0u) << c.collector << ": " << buffer->text;
     EXPECT_LT(buffer->used, buffer->reservedEnd) << c.collector << ": the NUL is inside the reserve";
+    EXPECT_EQ(buffer->used + 1, buffer->reservedEnd) << c.collector << ": " << buffer->text;
   }
-  // The directory's bound is exact: its longest line and NUL fill the reserve.
-  buffer = CollectBufferCreate(&session);
-  LibraryDirectory(&directory, buffer);
-  EXPECT_EQ(buffer->used + 1, buffer->reservedEnd) << buffer->text;
 }
 
 TEST_F(GrowthTest, AnAppendPastTheReserveIsCounted) {

@@ -177,9 +177,10 @@ TEST_F(ListingTest, DirectoryReserveFillsTheBlockToTheByte) {
 
 TEST_F(ListingTest, CheckOutReserveFillsTheBlockToTheByte) {
   Open();
-  // A "Destination" line is 16 bytes plus its texts; its reserve is 19 plus them.
+  // A "Destination" line is 16 bytes plus its texts; its reserve is 17 plus
+  // them, the line and its NUL.
   const uint32_t secondReserve = 40;
-  std::string secondUser(secondReserve - 19, 'u');
+  std::string secondUser(secondReserve - 17, 'u');
   for (uint32_t shortBy : {0u, 1u}) {
     std::string firstEntry(10000 - secondReserve - 16 + shortBy, 'e');
     CheckOutRecord first = {firstEntry.c_str(), nullptr, nullptr, 'd'};
@@ -219,7 +220,7 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
   std::string line = "e\tl\tu\tSource\r\n";
   expected = line + "e\tl\t" + longUser + "\tSource\r\n";
   ASSERT_EQ(CheckOuts(), int32_t(expected.size()));
-  EXPECT_EQ(Buffer().capacity, line.size() + 19 + 2 + 30000);
+  EXPECT_EQ(Buffer().capacity, line.size() + 17 + 2 + 30000) << "the longest mode word, TABs, CR LF, NUL and texts";
   EXPECT_EQ(Fetch(expected.size()), expected);
 }
 

@@ -15,9 +15,6 @@ const char kLibraryB[] = "b.pbl";
 const char kEntry[] = "w_main";
 const char kUser[] = "alice";
 const char kComment[] = "new comment";
-// Where a type name would be read, this address faults: a refused operation
-// must not look at it.
-const char* const kUnreadable = reinterpret_cast<const char*>(0x10);
 // In an expected argument list: the bridge's own non-null address.
 const uint32_t kOwnAddress = 0xFFFFFFFFu;
 
@@ -46,17 +43,14 @@ class MaintenanceTest : public BridgeTest {
  public:
   HostEntryInformation info = {};
   char exportBuffer[32] = "";
-  bool unreadableTypes = false;
 
   void SetUp() override {
     BridgeTest::SetUp();
     SetZone("UTC0");
   }
 
-  const char* Type(const char* name) const { return unreadableTypes ? kUnreadable : name; }
-
   int32_t Information(const char* type = "Window") {
-    return Bridge("ORCA_LibraryEntryInformation", kLibraryA, kEntry, Type(type), &info);
+    return Bridge("ORCA_LibraryEntryInformation", kLibraryA, kEntry, type, &info);
   }
 };
 
@@ -78,22 +72,22 @@ std::vector<Operation> Operations(MaintenanceTest* t) {
        [](MaintenanceTest* t) { return t->Bridge("ORCA_LibraryCommentModify", kLibraryA, kComment); }, {a, c}},
       {"ORCA_LibraryEntryCopy", ORD_LIBRARY_ENTRY_COPY,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_LibraryEntryCopy", kLibraryA, kLibraryB, kEntry, t->Type("Window"));
+         return t->Bridge("ORCA_LibraryEntryCopy", kLibraryA, kLibraryB, kEntry, "Window");
        },
        {a, b, e, 7}},
       {"ORCA_LibraryEntryMove", ORD_LIBRARY_ENTRY_MOVE,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_LibraryEntryMove", kLibraryA, kLibraryB, kEntry, t->Type("Menu"));
+         return t->Bridge("ORCA_LibraryEntryMove", kLibraryA, kLibraryB, kEntry, "Menu");
        },
        {a, b, e, 3}},
       {"ORCA_LibraryEntryDelete", ORD_LIBRARY_ENTRY_DELETE,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_LibraryEntryDelete", kLibraryA, kEntry, t->Type("DataWindow"));
+         return t->Bridge("ORCA_LibraryEntryDelete", kLibraryA, kEntry, "DataWindow");
        },
        {a, e, 1}},
       {"ORCA_LibraryEntryExport", ORD_LIBRARY_ENTRY_EXPORT,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_LibraryEntryExport", kLibraryA, kEntry, t->Type("window"), t->exportBuffer,
+         return t->Bridge("ORCA_LibraryEntryExport", kLibraryA, kEntry, "window", t->exportBuffer,
                           int32_t(sizeof(t->exportBuffer)));
        },
        {a, e, 99, Addr(t->exportBuffer), sizeof(t->exportBuffer)}},
@@ -101,22 +95,22 @@ std::vector<Operation> Operations(MaintenanceTest* t) {
        [](MaintenanceTest* t) { return t->Information("Function"); }, {a, e, 2, kOwnAddress}},
       {"ORCA_CheckOutEntry", ORD_CHECK_OUT_ENTRY,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_CheckOutEntry", kLibraryA, kLibraryB, kEntry, t->Type("Window"), kUser, 1);
+         return t->Bridge("ORCA_CheckOutEntry", kLibraryA, kLibraryB, kEntry, "Window", kUser, 1);
        },
        {e, a, b, u, 7, 1}},
       {"ORCA_CheckInEntry", ORD_CHECK_IN_ENTRY,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_CheckInEntry", kLibraryA, kLibraryB, kEntry, t->Type("Window"), kUser, 1);
+         return t->Bridge("ORCA_CheckInEntry", kLibraryA, kLibraryB, kEntry, "Window", kUser, 1);
        },
        {e, a, b, u, 7, 1}},
       {"ORCA_CheckInEntry lower case", ORD_CHECK_IN_ENTRY,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_CheckInEntry", kLibraryA, kLibraryB, kEntry, t->Type("proxyobject"), kUser, -1);
+         return t->Bridge("ORCA_CheckInEntry", kLibraryA, kLibraryB, kEntry, "proxyobject", kUser, -1);
        },
        {e, a, b, u, 99, 0xFFFFFFFFu}},
       {"ORCA_CheckOutEntry ProxyObject", ORD_CHECK_OUT_ENTRY,
        [](MaintenanceTest* t) {
-         return t->Bridge("ORCA_CheckOutEntry", kLibraryA, kLibraryB, kEntry, t->Type("ProxyObject"), kUser, 0);
+         return t->Bridge("ORCA_CheckOutEntry", kLibraryA, kLibraryB, kEntry, "ProxyObject", kUser, 0);
        },
        {e, a, b, u, 10, 0}},
   };
@@ -169,36 +163,6 @@ TEST_F(MaintenanceTest, APendingListingSurvivesEveryOperation) {
   Bridge("ORCA_LibraryCommentRetrieve", "a.pbl", libraryComment, 16);
   EXPECT_EQ(session.collection, pending);
   EXPECT_EQ(Fetch(line.size()), line);
-}
-
-TEST_F(MaintenanceTest, WithoutASessionNothingIsConvertedOrCalled) {
-  unreadableTypes = true;
-  HostString comment(255), date(10), time(8);
-  info = {11, 22, comment.data(), date.data(), time.data()};
-  session.collection = 0x1234;  // a pending text is not touched either
-  std::vector<Operation> operations = Operations(this);
-  operations.push_back({"ORCA_ListCheckOutEntries", 0,
-                        [](MaintenanceTest* t) { return t->Bridge("ORCA_ListCheckOutEntries", kLibraryA); }, {}});
-  operations.push_back({"ORCA_LibraryCommentRetrieve", 0,
-                        [](MaintenanceTest* t) {
-                          return t->Bridge("ORCA_LibraryCommentRetrieve", kLibraryA, t->exportBuffer, 32);
-                        },
-                        {}});
-  for (const Operation& op : operations) {
-    memset(errorText, 'x', sizeof(errorText));
-    session.lastResult = 123;
-    EXPECT_EQ(op.call(this), 0) << op.name;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << op.name;
-    EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << op.name;
-    EXPECT_EQ(errorText[40], 'x') << op.name;
-    EXPECT_EQ(session.collection, 0x1234u) << op.name;
-  }
-  session.collection = 0;
-  EXPECT_EQ(orca.CallCount(), 0);
-  EXPECT_EQ(info.objectSize, 11);
-  EXPECT_EQ(info.sourceSize, 22);
-  EXPECT_TRUE(comment.Untouched() && date.Untouched() && time.Untouched());
-  EXPECT_STREQ(exportBuffer, "");
 }
 
 InformationRecord Answer(const char* comment, int32_t stamp, int32_t objectSize, int32_t sourceSize) {

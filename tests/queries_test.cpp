@@ -114,17 +114,4 @@ TEST_F(QueriesTest, ResultsWithAndWithoutRecords) {
   }
 }
 
-TEST_F(QueriesTest, GuardRefusesBothQueriesWithoutASession) {
-  const char* badName = reinterpret_cast<const char*>(0x13);  // faults if read
-  for (const Query& q : kQueries) {
-    memset(errorText, 'x', sizeof(errorText));
-    session.lastResult = 123;
-    EXPECT_EQ(Bridge(q.operation, "a.pbl", "w", badName), 0) << q.operation;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << q.operation;
-    EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << q.operation;
-    EXPECT_EQ(session.collection, 0u) << q.operation;
-  }
-  EXPECT_EQ(orca.CallCount(), 0);
-}
-
 }  // namespace

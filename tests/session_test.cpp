@@ -122,38 +122,62 @@ TEST_F(SessionTest, GetErrorWithoutASessionStillAsksOrca) {
   EXPECT_EQ(call.args[0], 0u);
 }
 
-// Every guarded operation that exists, with arguments of the right count.
-TEST_F(SessionTest, GuardRefusesEveryOperationWithoutASession) {
-  char destination[] = "          ";
-  const char* names[] = {"a.pbl"};
-  struct Guarded {
-    const char* name;
-    int32_t (*call)(SessionTest*, char*, const char**);
-  } guarded[] = {
-      {"ORCA_SessionClose", [](SessionTest* t, char*, const char**) { return t->Bridge("ORCA_SessionClose"); }},
-      {"ORCA_SessionSetLibraryList",
-       [](SessionTest* t, char*, const char** n) { return t->Bridge("ORCA_SessionSetLibraryList", n, 1); }},
-      {"ORCA_SessionSetCurrentAppl",
-       [](SessionTest* t, char*, const char**) { return t->Bridge("ORCA_SessionSetCurrentAppl", "a", "b"); }},
-      {"ORCA_ReturnTheData", [](SessionTest* t, char* d, const char**) { return t->Bridge("ORCA_ReturnTheData", d); }},
-      {"ORCA_LibraryDirectory",
-       [](SessionTest* t, char* d, const char**) { return t->Bridge("ORCA_LibraryDirectory", "a.pbl", d, 10); }},
-  };
-  for (const Guarded& g : guarded) {
+// The no-session guard, over every export it stands in front of: each is
+// called with its own argument count, every argument after the session an
+// address where any access faults (a type name, an array, a string to fill,
+// a count), and a session whose collection and library reference hold values
+// the bridge never set. Each must answer 0 with the no-session failure, write
+// the message and its NUL and nothing after them, leave every field but
+// lastResult as it was, take no memory and call no ORCA entry.
+TEST_F(SessionTest, TheGuardRefusesEveryOperationWithoutASessionTouchingNothing) {
+  // The exports that answer without a session: the open, and ORCA's error
+  // text, which ORCA gives for no session too.
+  const char* const unguarded[] = {"ORCA_SessionOpen", "ORCA_SessionGetError"};
+  const uint32_t p = 0x13;  // in the first page: any access faults
+  int rows = 0;
+  for (const HostExport& e : kTarnwickExports) {
+    if (strncmp(e.name, "ORCA_", 5) != 0) continue;  // the collectors, which ORCA calls
+    bool guarded = true;
+    for (const char* name : unguarded) guarded = guarded && strcmp(e.name, name) != 0;
+    if (!guarded) continue;
+    ++rows;
     memset(errorText, 'x', sizeof(errorText));
+    session.sessionHandle = 0;
     session.lastResult = 123;
-    session.errorTextSize = sizeof(errorText);
+    session.libraryModule = 0x00C0FFEEu;
+    session.collection = 0x00BADC0Du;
     HostSession before = session;
-    EXPECT_EQ(g.call(this, destination, names), 0) << g.name;
-    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << g.name;
-    EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, 40)) << g.name << " copies 40 bytes";
-    EXPECT_EQ(errorText[40], 'x') << g.name << " writes nothing after the NUL";
-    EXPECT_EQ(session.libraryModule, before.libraryModule) << g.name;
-    EXPECT_EQ(session.collection, before.collection) << g.name;
-    EXPECT_EQ(session.errorText, before.errorText) << g.name;
+    orca.Reset();
+    size_t heapBefore = HeapBytesInUse();
+    int32_t result = -1;
+    switch (e.argumentBytes / 4 - 1) {
+      case 0: result = Bridge(e.name); break;
+      case 1: result = Bridge(e.name, p); break;
+      case 2: result = Bridge(e.name, p, p); break;
+      case 3: result = Bridge(e.name, p, p, p); break;
+      case 4: result = Bridge(e.name, p, p, p, p); break;
+      case 5: result = Bridge(e.name, p, p, p, p, p); break;
+      case 6: result = Bridge(e.name, p, p, p, p, p, p); break;
+      case 7: result = Bridge(e.name, p, p, p, p, p, p, p); break;
+      default: ADD_FAILURE() << e.name << " takes " << e.argumentBytes << " bytes"; continue;
+    }
+    EXPECT_EQ(HeapBytesInUse(), heapBefore) << e.name << " takes no memory";
+    EXPECT_EQ(result, 0) << e.name;
+    EXPECT_EQ(session.lastResult, BRIDGE_FAILED) << e.name;
+    EXPECT_EQ(0, memcmp(errorText, NO_SESSION_TEXT, sizeof(NO_SESSION_TEXT))) << e.name;
+    EXPECT_EQ(std::string(errorText + sizeof(NO_SESSION_TEXT), sizeof(errorText) - sizeof(NO_SESSION_TEXT)),
+              std::string(sizeof(errorText) - sizeof(NO_SESSION_TEXT), 'x'))
+        << e.name << " writes nothing after the message's NUL";
+    EXPECT_EQ(session.errorText, before.errorText) << e.name;
+    EXPECT_EQ(session.sessionHandle, 0u) << e.name;
+    EXPECT_EQ(session.errorTextSize, before.errorTextSize) << e.name;
+    EXPECT_EQ(session.libraryModule, before.libraryModule) << e.name;
+    EXPECT_EQ(session.collection, before.collection) << e.name;
+    EXPECT_EQ(orca.CallCount(), 0) << e.name << " calls no ORCA entry";
   }
-  EXPECT_STREQ(destination, "          ");
-  EXPECT_EQ(orca.CallCount(), 0) << "no ORCA entry is called";
+  EXPECT_EQ(rows, 24) << "every operation but the two that need no session";
+  session.libraryModule = 0;
+  session.collection = 0;
 }
 
 // A host whose error string is shorter than a message: what fits, ended by a NUL.
