@@ -104,12 +104,9 @@ bool SetJsonFile(const char* name, const char* value, Options* options, std::str
 const unsigned kAnyCommand = PLACE_COMMAND | PLACE_SCRIPT;
 const unsigned kCommandLine = PLACE_COMMAND | PLACE_RUN;
 
-// clang-format off
 constexpr Option kOptions[] = {
-    {OPTION_LIBS, "--libs", nullptr, "A.pbl;B.pbl", kAnyCommand, SetLibraries,
-     "set the library list first"},
-    {OPTION_APP, "--app", nullptr, "LIB:NAME", kAnyCommand, SetApplication,
-     "then set the current application"},
+    {OPTION_LIBS, "--libs", nullptr, "A.pbl;B.pbl", kAnyCommand, SetLibraries, "set the library list first"},
+    {OPTION_APP, "--app", nullptr, "LIB:NAME", kAnyCommand, SetApplication, "then set the current application"},
     {OPTION_VISIBLE, "--visible", nullptr, nullptr, kAnyCommand, nullptr,
      "show the text with TAB as an arrow, CR LF as \\r\\n and\n"
      "other control bytes as \\xHH"},
@@ -127,18 +124,15 @@ constexpr Option kOptions[] = {
      "checkout: 1 also copies the entry into WORK, 0 only marks\n"
      "it; checkin: 1 also moves WORK's copy back into MASTER,\n"
      "0 only clears the marks (default 0)"},
-    {OPTION_TYPES, "--types", nullptr, "T,U,...", kAnyCommand, SetTypes,
-     "export-all: only entries of these types"},
+    {OPTION_TYPES, "--types", nullptr, "T,U,...", kAnyCommand, SetTypes, "export-all: only entries of these types"},
     {OPTION_SINCE, "--since", nullptr, "STAMP", kAnyCommand, SetSince,
      "export-all: only entries stamped at or after STAMP, in\n"
      "the directory's form M/D/YYYY H:M:S"},
     {OPTION_COMMENT, "--comment", nullptr, "TEXT", kAnyCommand, SetComment,
      "import-all and bootstrap: the comment of every imported\n"
      "entry whose file has no $PBExportComments$ line"},
-    {OPTION_QUIET, "--quiet", nullptr, nullptr, kCommandLine, nullptr,
-     "print only failures, echo lines and summaries"},
-    {OPTION_JSON, "--json", nullptr, "FILE", kCommandLine, SetJsonFile,
-     "write the run's outcome to FILE as JSON"},
+    {OPTION_QUIET, "--quiet", nullptr, nullptr, kCommandLine, nullptr, "print only failures, echo lines and summaries"},
+    {OPTION_JSON, "--json", nullptr, "FILE", kCommandLine, SetJsonFile, "write the run's outcome to FILE as JSON"},
     {OPTION_KEEP_GOING, "--keep-going", nullptr, nullptr, PLACE_RUN, nullptr,
      "run: go on after a failed command, exit 1 at the end"},
     {OPTION_NO_BACKUP, "--no-backup", nullptr, nullptr, kAnyCommand, nullptr,
@@ -148,10 +142,8 @@ constexpr Option kOptions[] = {
      "directory and export-all: read the library file itself\n"
      "with the library reader, without ORCA or tarnwick.dll;\n"
      "the same lines, the same files"},
-    {OPTION_HELP, "--help", "-h", nullptr, kCommandLine, nullptr,
-     "this text"},
+    {OPTION_HELP, "--help", "-h", nullptr, kCommandLine, nullptr, "this text"},
 };
-// clang-format on
 
 // A row per option in the order of OptionId, each a switch (no value, nothing
 // to set) or an option with a value and what sets it.
@@ -228,12 +220,8 @@ bool CheckPlace(const Options& options, OptionPlace place, std::string* problem)
   for (const Option& option : kOptions) {
     if (!Given(options, option.id) || (option.places & place)) continue;
     switch (place) {
-      case PLACE_COMMAND:
-        *problem = std::string(option.name) + " is for run";
-        break;
-      case PLACE_RUN:
-        *problem = "run takes only " + ListOf(RunLineOnly()) + "; the script sets the rest";
-        break;
+      case PLACE_COMMAND: *problem = std::string(option.name) + " is for run"; break;
+      case PLACE_RUN: *problem = "run takes only " + ListOf(RunLineOnly()) + "; the script sets the rest"; break;
       case PLACE_SCRIPT: {
         std::vector<std::string> names = RunLineOnly();
         names.insert(names.begin(), kOptions[OPTION_HELP].name);

@@ -298,9 +298,7 @@ bool Opened(Probe* probe, CommandOutcome* outcome) {
 
 bool RunStep(Probe* probe, const ScriptStep& step, CommandOutcome* outcome) {
   switch (step.kind) {
-    case STEP_ECHO:
-      Print(step.text);
-      return true;
+    case STEP_ECHO: Print(step.text); return true;
     case STEP_SET_LIBRARIES: {
       if (!Opened(probe, outcome)) return false;
       probe->outcome = outcome;
@@ -320,8 +318,7 @@ bool RunStep(Probe* probe, const ScriptStep& step, CommandOutcome* outcome) {
       probe->outcome = nullptr;
       return ok;
     }
-    case STEP_COMMAND:
-      break;
+    case STEP_COMMAND: break;
   }
   bool own = step.command->traits & COMMAND_OWNS_SESSIONS;
   if (!own && !Given(step.options, OPTION_OFFLINE) && !Opened(probe, outcome)) return false;
