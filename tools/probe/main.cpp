@@ -23,9 +23,10 @@
 
 namespace {
 
-const char kUsageHead[] =
-    "Usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n"
-    "       tarnwick-probe [--quiet] [--json FILE] [--keep-going] run SCRIPT\n"
+// The usage's text around the lines read from the tables: what the probe
+// does, before the options, and after the commands what scripts hold, what
+// the arguments are and examples.
+const char kUsageAbout[] =
     "\n"
     "Loads tarnwick.dll as a PowerBuilder host does, opens an ORCA session, runs\n"
     "one operation and prints each call with its result and lastResult, ORCA's\n"
@@ -55,7 +56,13 @@ const char kUsageTail[] =
     "  tarnwick-probe --libs \"demo.pbl;base.pbl\" --app demo.pbl:demo hierarchy demo.pbl w_main Window\n"
     "  tarnwick-probe --flag 1 checkout demo.pbl work.pbl m_main Menu bob\n";
 
-std::string Usage() { return kUsageHead + OptionsUsage() + "\nCommands:\n" + CommandsUsage() + kUsageTail; }
+std::string Usage() {
+  std::string usage = "Usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n";
+  usage += "       tarnwick-probe " + RunOptionsUsage() + " run SCRIPT\n";
+  usage += kUsageAbout + OptionsUsage();
+  usage += "\nCommands:\n" + CommandsUsage();
+  return usage + kUsageTail;
+}
 
 // A mistake on the command line; with --json the file says so too, so a
 // build server never reads an earlier run's outcome as this one's.

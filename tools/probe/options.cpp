@@ -161,13 +161,24 @@ const Option* FindOption(const std::string& word) {
   return nullptr;
 }
 
-// The names of the options that may stand on run's command line and in no
-// script. --help is not among them: it asks for the usage instead of a run.
-std::vector<std::string> RunLineOnly() {
-  std::vector<std::string> names;
+// The options that may stand on run's command line and in no script. --help
+// is not among them: it asks for the usage instead of a run.
+std::vector<const Option*> RunLineOnly() {
+  std::vector<const Option*> options;
   for (const Option& option : kOptions)
     if (option.id != OPTION_HELP && (option.places & PLACE_RUN) && !(option.places & PLACE_SCRIPT))
-      names.push_back(option.name);
+      options.push_back(&option);
+  return options;
+}
+
+// The option as the usage writes it: its name and its value, "--json FILE".
+std::string Written(const Option& option) {
+  return std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+}
+
+std::vector<std::string> NamesOf(const std::vector<const Option*>& options) {
+  std::vector<std::string> names;
+  for (const Option* option : options) names.push_back(option->name);
   return names;
 }
 
@@ -206,7 +217,7 @@ std::string OptionsUsage() {
   const size_t kColumn = 23;  // where the text of each option starts
   std::string usage;
   for (const Option& option : kOptions) {
-    std::string line = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+    std::string line = "  " + Written(option);
     line.resize(kColumn, ' ');
     for (const std::string& text : Split(option.usage, '\n')) {
       usage += line + text + "\n";
@@ -216,14 +227,22 @@ std::string OptionsUsage() {
   return usage;
 }
 
+std::string RunOptionsUsage() {
+  std::string usage;
+  for (const Option* option : RunLineOnly()) usage += (usage.empty() ? "[" : " [") + Written(*option) + "]";
+  return usage;
+}
+
 bool CheckPlace(const Options& options, OptionPlace place, std::string* problem) {
   for (const Option& option : kOptions) {
     if (!Given(options, option.id) || (option.places & place)) continue;
     switch (place) {
       case PLACE_COMMAND: *problem = std::string(option.name) + " is for run"; break;
-      case PLACE_RUN: *problem = "run takes only " + ListOf(RunLineOnly()) + "; the script sets the rest"; break;
+      case PLACE_RUN:
+        *problem = "run takes only " + ListOf(NamesOf(RunLineOnly())) + "; the script sets the rest";
+        break;
       case PLACE_SCRIPT: {
-        std::vector<std::string> names = RunLineOnly();
+        std::vector<std::string> names = NamesOf(RunLineOnly());
         names.insert(names.begin(), kOptions[OPTION_HELP].name);
         *problem = ListOf(names) + " belong on the command line of run";
         break;

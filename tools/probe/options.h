@@ -70,6 +70,9 @@ bool ParseArguments(const Words& args, Options* options, std::string* problem);
 
 // The usage's lines of the options, one or more each.
 std::string OptionsUsage();
+// The options of run's command line as the usage's first lines show them:
+// "[--quiet] [--json FILE]".
+std::string RunOptionsUsage();
 
 // Whether every option given may stand in place; where one may not, false
 // with problem, which says where it belongs.
