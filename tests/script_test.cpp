@@ -441,6 +441,42 @@ TEST_F(ScriptTest, AWordWithQuotesIsShownSoThatItReadsBack) {
   EXPECT_NE(Probe({"comment", "demo.pbl"}).output.find("\n  comment: " + word + "\n"), std::string::npos);
 }
 
+// ORCA names a script in a context line before that script's errors; the
+// second script's line, after the first one's errors, still belongs to the
+// entry that "Object:" named: the messages' entries and the count of failed
+// entries are the entries', never a script's.
+TEST_F(ScriptTest, TheMessagesOfAnEntryWithTwoFailingScriptsStayWithTheEntry) {
+  ASSERT_TRUE(CreateDirectoryA(Path("sources").c_str(), nullptr));
+  Write("sources\\w_two.srw",
+        "global type w_two from window\r\nend type\r\nevent open;f_aa()\r\nend event\r\n"
+        "event clicked;f_bb()\r\nend event\r\n");
+  Write("sources\\f_half.srf",
+        "global type f_half from function_object\r\nend type\r\n"
+        "global function long f_half (long al_value);return f_third(al_value)\r\nend function\r\n");
+  ASSERT_EQ(Probe({"create-lib", "new.pbl"}).exitCode, 0u);
+  ProbeRun run = Probe({"--libs", "new.pbl;demo.pbl;base.pbl", "--app", "demo.pbl:demo", "--json", "two.json",
+                        "import-all", "sources", "new.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("messages for w_two:\n"
+                            "  0\t\tObject: w_two\t0\t0\n"
+                            "  0\t\topen\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_aa.\t12\t3\n"
+                            "  0\t\tclicked\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_bb.\t15\t5\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("messages for clicked"), std::string::npos) << run.output;
+
+  Json json = JsonFile("two.json");
+  EXPECT_EQ(json["failed"].number, 2);
+  EXPECT_EQ(json["commands"][0]["failed"].number, 2);
+  std::vector<std::string> entries;
+  for (const Json& message : json["commands"][0]["messages"].items) entries.push_back(message["entry"].text);
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"f_half", "f_half", "f_half", "w_two", "w_two", "w_two", "w_two", "w_two"}))
+      << ReadBack("two.json");
+}
+
 // ---- Bootstrap ----
 
 class BootstrapTest : public ScriptTest {

@@ -1,10 +1,12 @@
 // Calling tarnwick.dll and printing what it answers: each call with its
 // result and lastResult, the text that tells why a call failed, and the text
 // a collecting operation leaves for the host.
-#include <string>
-#include <vector>
+#include "calls.h"
 
-#include "probe.h"
+#include <stdio.h>
+
+#include "messages.h"
+#include "words.h"
 
 namespace {
 
@@ -55,38 +57,20 @@ void Problem(Probe* probe, const std::string& text) {
   if (probe->outcome && probe->outcome->problem.empty()) probe->outcome->problem = text;
 }
 
-// In quotes, as the command line and a script read a word back: a quote
-// inside is doubled, and the backslashes before a quote, the closing one
-// included, are doubled, since there an odd run would make the quote plain.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : text) {
-    if (c == '"') quoted.append(backslashes, '\\').append("\"");
-    backslashes = c == '\\' ? backslashes + 1 : 0;
-    quoted += c;
-  }
-  return quoted.append(backslashes, '\\') + "\"";
+void PrintLeftOver(Probe* probe, bool visible) {
+  if (!probe->summary.empty()) Print(probe->summary);
+  if (!probe->hasReceived || probe->quiet) return;
+  Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe->received.size())));
+  Emit(visible ? VisibleText(probe->received.data(), probe->received.size(), "") : probe->received);
 }
 
-std::string Shown(const Words& words, size_t from, size_t count) {
-  std::string shown;
-  for (size_t i = from; i < from + count; ++i) shown += (i > from ? ", " : "") + Quoted(words[i]);
-  return shown;
-}
-
-std::string Word(const Words& words, size_t i) { return i < words.size() ? words[i] : ""; }
-
-// Prints "call = result, lastResult L" and, on a failure, the text that tells
-// why: the bridge's own message, or ORCA's text fetched with
-// ORCA_SessionGetError. Returns whether the operation succeeded.
 bool Report(Probe* probe, const std::string& call, const std::string& result) {
   int32_t lastResult = probe->session.lastResult;
   Print(Format("%s = %s, lastResult %ld", call.c_str(), result.c_str(), static_cast<long>(lastResult)));
   Calls(probe)->push_back({call, result, lastResult, std::string()});
   if (lastResult == 0) return true;
   probe->failed = true;
-  if (lastResult == HOST_BRIDGE_FAILED) {
+  if (lastResult == BRIDGE_FAILED) {
     Print(Format("  errorText: %s", probe->errorText));
     Calls(probe)->back().text = probe->errorText;
     return false;
@@ -117,7 +101,7 @@ bool FetchText(Probe* probe, int32_t n, std::string* text) {
   if (!Report(probe, Format("ORCA_ReturnTheData(Space(%ld))", static_cast<long>(n)), result)) return false;
   *text = destination.c_str();
   if (probe->outcome && collected.compare(0, 17, "ORCA_CompileEntry") == 0) {
-    for (const CompilerMessage& message : ParseCompilerMessages(*text, std::vector<std::string>()))
+    for (const CompilerMessage& message : GroupCompilerMessages(*text, std::vector<std::string>()))
       probe->outcome->messages.push_back(message);
   } else if (probe->outcome && collected.compare(0, 21, "ORCA_ExecutableCreate") == 0) {
     for (const std::string& line : Split(*text, '\n'))
@@ -136,7 +120,7 @@ void Fetch(Probe* probe, int32_t n) {
 
 std::string OrcaText(Probe* probe) {
   int32_t lastResult = probe->session.lastResult;
-  if (lastResult == HOST_BRIDGE_FAILED) return probe->errorText;
+  if (lastResult == BRIDGE_FAILED) return probe->errorText;
   int32_t value = 0;
   std::string text;
   if (Call(probe, "ORCA_SessionGetError", &value)) text = probe->errorText;

@@ -1,135 +1,158 @@
-// The commands on one library or one entry, each one call of tarnwick.dll
-// (and the fetch of its text) as a host makes it; w holds the command and its
-// arguments.
-#include <string.h>
+// The table of commands and what is read from it.
+#include "commands.h"
 
-#include <string>
-#include <vector>
-
-#include "probe.h"
-
-bool WriteFileBytes(const std::string& path, const std::string& content) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
-  return fclose(file) == 0 && written;
-}
+#include "bootstrap.h"
+#include "common/names.h"
+#include "export.h"
+#include "import.h"
+#include "operations.h"
 
 namespace {
 
-void LibraryComment(Probe* probe, const Words& w, const char* name) {
-  std::string comment = Space(255);
-  int32_t result = 0;
-  if (!Call(probe, name, &result, w[1].c_str(), &comment[0], 255)) return;
-  bool collecting = strcmp(name, "ORCA_LibraryDirectory") == 0;
-  Report(probe, Format("%s(%s, Space(255), 255)", name, Quoted(w[1]).c_str()), result);
-  if (probe->session.lastResult == 0) Print(Format("  comment: %s", comment.c_str()));
-  if (collecting) Fetch(probe, result);
-}
-
-void Check(Probe* probe, const Words& w, const char* name) {
-  int32_t flag = probe->options->checkFlag;
-  Plain(probe, name, Format("%s, %ld", Shown(w, 1, 5).c_str(), static_cast<long>(flag)), w[1].c_str(),
-        w[2].c_str(), w[3].c_str(), w[4].c_str(), w[5].c_str(), flag);
-}
+// clang-format off
+const Command kCommands[] = {
+    {"directory", 1, 1, RunDirectory, COMMAND_READS_OFFLINE, {{"LIB", "list a library's entries"}}},
+    {"comment", 1, 1, RunComment, COMMAND_PLAIN, {{"LIB", "read a library's comment"}}},
+    {"checkouts", 1, 1, RunCheckOuts, COMMAND_PLAIN, {{"LIB", "list a library's checked-out entries"}}},
+    {"export", 3, 4, RunExport, COMMAND_PLAIN,
+     {{"LIB ENTRY TYPE [FILE]", "an entry's source as ORCA gives it, or\n"
+                                "FILE with the painter's header lines"}}},
+    {"info", 3, 3, RunInformation, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "an entry's information"}}},
+    {"hierarchy", 3, 3, RunHierarchy, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "an object's ancestors"}}},
+    {"references", 3, 3, RunReferences, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "the objects an object refers to"}}},
+    {"import", 4, 5, RunImport, COMMAND_PLAIN,
+     {{"LIB ENTRY TYPE FILE [COMMENT]", "import and compile FILE's source; the\n"
+                                        "file's own comment line comes first"}}},
+    {"regenerate", 3, 3, RunRegenerate, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "compile an entry again"}}},
+    {"build-exe", 1, 3, RunBuildExecutable, COMMAND_PLAIN,
+     {{"EXE [ICON [RESOURCE]]", "build an executable from the list"}}},
+    {"build-pbd", 1, 2, RunBuildDynamic, COMMAND_PLAIN, {{"LIB [RESOURCE]", "build a dynamic library"}}},
+    {"create-lib", 1, 2, RunCreateLibrary, COMMAND_PLAIN, {{"LIB [COMMENT]", "create a library"}}},
+    {"delete-lib", 1, 1, RunDeleteLibrary, COMMAND_PLAIN, {{"LIB", "delete a library"}}},
+    {"set-comment", 2, 2, RunSetComment, COMMAND_PLAIN, {{"LIB COMMENT", "replace a library's comment"}}},
+    {"copy", 4, 4, RunCopy, COMMAND_PLAIN, {{"FROM TO ENTRY TYPE", "copy an entry"}}},
+    {"move", 4, 4, RunMove, COMMAND_PLAIN, {{"FROM TO ENTRY TYPE", "move an entry"}}},
+    {"delete", 3, 3, RunDelete, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "delete an entry"}}},
+    {"checkout", 5, 5, RunCheckOut, COMMAND_PLAIN,
+     {{"MASTER WORK ENTRY TYPE USER", "check an entry out of MASTER into WORK"}}},
+    {"checkin", 5, 5, RunCheckIn, COMMAND_PLAIN,
+     {{"MASTER WORK ENTRY TYPE USER", "check WORK's copy back into MASTER"}}},
+    {"export-all", 1, 2, RunExportAll, COMMAND_READS_OFFLINE,
+     {{"LIB FOLDER", "every entry's source into FOLDER/NAME.EXT"},
+      {"FOLDER", "with --libs: each library of the list\n"
+                 "into FOLDER/LIBRARY.src/"}}},
+    {"import-all", 1, 2, RunImportAll, COMMAND_PLAIN,
+     {{"FOLDER LIB", "import and compile every source file of\n"
+                     "FOLDER in one call"},
+      {"FOLDER", "the same for each FOLDER/LIBRARY.src/,\n"
+                 "into that library of --libs (or LIBRARY)"}}},
+    {"bootstrap", 1, 1, RunBootstrap, COMMAND_OWNS_SESSIONS,
+     {{"FOLDER --app LIB:NAME --libs A.pbl;B.pbl", "rebuild the application from FOLDER's\n"
+                                                   "sources, FOLDER\\<library>.src\\ for each\n"
+                                                   "library (a flat FOLDER for one library);\n"
+                                                   "existing libraries are backed up first;\n"
+                                                   "one without a folder is left as it is"}}},
+    // run has no function of its own: main hands the script to RunScript,
+    // and a script cannot run another.
+    {"run", 1, 1, nullptr, COMMAND_OWNS_SESSIONS, {{"SCRIPT", "run SCRIPT's commands in one session"}}},
+};
+// clang-format on
 
 }  // namespace
 
-void RunDirectory(Probe* probe, const Words& w) {
-  if (probe->options->offline) {
-    RunOfflineDirectory(probe, w[1]);
-    return;
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : kCommands)
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+std::string CommandsUsage() {
+  const size_t kColumn = 40;  // where the text of each command starts
+  std::string usage;
+  for (const Command& command : kCommands) {
+    for (const CommandForm& form : command.forms) {
+      if (!form.arguments) continue;
+      std::string line = std::string("  ") + command.name + " " + form.arguments;
+      // A form too long for its column has its text on the lines below.
+      if (line.size() + 2 > kColumn) {
+        usage += line + "\n";
+        line.clear();
+      }
+      for (const std::string& text : Split(form.text, '\n')) {
+        line.resize(kColumn, ' ');
+        usage += line + text + "\n";
+        line.clear();
+      }
+    }
   }
-  LibraryComment(probe, w, "ORCA_LibraryDirectory");
-}
-void RunComment(Probe* probe, const Words& w) { LibraryComment(probe, w, "ORCA_LibraryCommentRetrieve"); }
-
-void RunCheckOuts(Probe* probe, const Words& w) {
-  Collect(probe, "ORCA_ListCheckOutEntries", Quoted(w[1]), w[1].c_str());
+  return usage;
 }
 
-void RunInformation(Probe* probe, const Words& w) {
-  std::string comment = Space(255);
-  std::string date = Space(10);
-  std::string time = Space(8);
-  HostEntryInformation information = {-1, -1, &comment[0], &date[0], &time[0]};
-  int32_t result = 0;
-  if (!Call(probe, "ORCA_LibraryEntryInformation", &result, w[1].c_str(), w[2].c_str(), w[3].c_str(), &information))
-    return;
-  if (!Report(probe, "ORCA_LibraryEntryInformation(" + Shown(w, 1, 3) + ", information)", result)) return;
-  Print(Format("  objectSize: %ld", static_cast<long>(information.objectSize)));
-  Print(Format("  sourceSize: %ld", static_cast<long>(information.sourceSize)));
-  Print(Format("  commentText: %s", comment.c_str()));
-  Print(Format("  dateText: %s", date.c_str()));
-  Print(Format("  timeText: %s", time.c_str()));
+bool CheckCommand(const Options& options, const Command& command, const std::vector<std::string>& libraries,
+                  std::string* problem) {
+  size_t count = options.words.size() - 1;
+  if (count < command.least || count > command.most) {
+    std::string range = Format("%lu", static_cast<unsigned long>(command.least));
+    if (command.most > command.least) range += Format(" to %lu", static_cast<unsigned long>(command.most));
+    *problem = Format("%s takes %s argument%s", command.name, range.c_str(), command.most > 1 ? "s" : "");
+    return false;
+  }
+  std::string name = command.name;
+  if (name == "bootstrap") {
+    if (!Given(options, OPTION_APP) || !Given(options, OPTION_LIBS)) {
+      *problem = "bootstrap needs --app LIB:NAME and --libs A.pbl;B.pbl";
+      return false;
+    }
+    bool listed = false;
+    for (const std::string& library : options.libraries)
+      listed = listed || SameName(library, options.applicationLibrary);
+    if (!listed) {
+      *problem = "bootstrap: the application's library " + options.applicationLibrary + " is not in --libs";
+      return false;
+    }
+  }
+  bool offline = Given(options, OPTION_OFFLINE);
+  if (offline && !(command.traits & COMMAND_READS_OFFLINE)) {
+    std::vector<std::string> names;
+    for (const Command& other : kCommands)
+      if (other.traits & COMMAND_READS_OFFLINE) names.push_back(other.name);
+    *problem = "--offline works with " + ListOf(names) + " only";
+    return false;
+  }
+  if (offline && Given(options, OPTION_APP)) {
+    *problem = "--offline opens no session: --app has no use";
+    return false;
+  }
+  if (offline && Given(options, OPTION_LIBS) && !(name == "export-all" && count == 1)) {
+    *problem = "--offline sets no library list: --libs only names the libraries of export-all FOLDER";
+    return false;
+  }
+  if (name == "export-all" && count == 1 && libraries.empty()) {
+    *problem = "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER";
+    return false;
+  }
+  if (Given(options, OPTION_FLAGS) && options.flags.size() != libraries.size()) {
+    *problem = "--flags needs one flag per library of the list";
+    return false;
+  }
+  return name == "run" || CheckPlace(options, PLACE_COMMAND, problem);
 }
 
-void RunHierarchy(Probe* probe, const Words& w) {
-  Collect(probe, "ORCA_ObjectQueryHierarchy", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
+bool RunCommand(Probe* probe, const Options& options, const Command& command, CommandOutcome* outcome) {
+  bool before = probe->failed;
+  probe->options = &options;
+  probe->outcome = outcome;
+  probe->failed = false;
+  probe->received.clear();
+  probe->hasReceived = false;
+  probe->summary.clear();
+  QuietStep(probe, [&] {
+    command.run(probe, options.words);
+    return !probe->failed;
+  });
+  outcome->ok = !probe->failed;
+  outcome->summary = probe->summary;
+  probe->outcome = nullptr;
+  probe->failed = before || !outcome->ok;
+  return outcome->ok;
 }
-
-void RunReferences(Probe* probe, const Words& w) {
-  Collect(probe, "ORCA_ObjectQueryReference", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
-}
-
-void RunRegenerate(Probe* probe, const Words& w) {
-  Collect(probe, "ORCA_CompileEntryRegenerate", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
-  Count(probe, 0, 1, probe->failed ? 1 : 0);
-}
-
-namespace {
-
-// The file name of words[i], or null (no file) past the end, and how it is shown.
-const char* FileOrNull(const Words& words, size_t i) { return i < words.size() ? words[i].c_str() : nullptr; }
-std::string ShownFile(const Words& words, size_t i) { return i < words.size() ? Quoted(words[i]) : "null"; }
-
-}  // namespace
-
-void RunBuildExecutable(Probe* probe, const Words& w) {
-  const Options& options = *probe->options;
-  std::vector<int32_t> flags = options.flags;
-  if (!options.hasFlags) flags.assign(probe->libraries.size(), 0);  // the session's list
-  std::string shownFlags;
-  for (size_t i = 0; i < flags.size(); ++i) shownFlags += Format("%s%ld", i ? ", " : "", static_cast<long>(flags[i]));
-  std::string shown = Format("%s, %s, %s, {%s}, %lu, %ld", Quoted(w[1]).c_str(), ShownFile(w, 2).c_str(),
-                             ShownFile(w, 3).c_str(), shownFlags.c_str(), static_cast<unsigned long>(flags.size()),
-                             static_cast<long>(options.buildOptions));
-  flags.push_back(0);  // never an empty array
-  Collect(probe, "ORCA_ExecutableCreate", shown, w[1].c_str(), FileOrNull(w, 2), FileOrNull(w, 3), flags.data(),
-          static_cast<int32_t>(flags.size() - 1), options.buildOptions);
-}
-
-void RunBuildDynamic(Probe* probe, const Words& w) {
-  int32_t options = probe->options->buildOptions;
-  Plain(probe, "ORCA_DynamicLibraryCreate",
-        Format("%s, %s, %ld", Quoted(w[1]).c_str(), ShownFile(w, 2).c_str(), static_cast<long>(options)),
-        w[1].c_str(), FileOrNull(w, 2), options);
-}
-
-void RunCreateLibrary(Probe* probe, const Words& w) {
-  std::string comment = Word(w, 2);
-  Plain(probe, "ORCA_LibraryCreate", Quoted(w[1]) + ", " + Quoted(comment), w[1].c_str(), comment.c_str());
-}
-
-void RunDeleteLibrary(Probe* probe, const Words& w) {
-  Plain(probe, "ORCA_LibraryDelete", Quoted(w[1]), w[1].c_str());
-}
-
-void RunSetComment(Probe* probe, const Words& w) {
-  Plain(probe, "ORCA_LibraryCommentModify", Shown(w, 1, 2), w[1].c_str(), w[2].c_str());
-}
-
-void RunCopy(Probe* probe, const Words& w) {
-  Plain(probe, "ORCA_LibraryEntryCopy", Shown(w, 1, 4), w[1].c_str(), w[2].c_str(), w[3].c_str(), w[4].c_str());
-}
-
-void RunMove(Probe* probe, const Words& w) {
-  Plain(probe, "ORCA_LibraryEntryMove", Shown(w, 1, 4), w[1].c_str(), w[2].c_str(), w[3].c_str(), w[4].c_str());
-}
-
-void RunDelete(Probe* probe, const Words& w) {
-  Plain(probe, "ORCA_LibraryEntryDelete", Shown(w, 1, 3), w[1].c_str(), w[2].c_str(), w[3].c_str());
-}
-
-void RunCheckOut(Probe* probe, const Words& w) { Check(probe, w, "ORCA_CheckOutEntry"); }
-void RunCheckIn(Probe* probe, const Words& w) { Check(probe, w, "ORCA_CheckInEntry"); }

@@ -1,22 +1,24 @@
 // Reading a library's directory text as the bridge writes it: the type names
 // and their source file extensions, the time stamps, and the lines of type,
 // name, stamp, size and comment.
+#include "directory.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
 
-#include <string>
-#include <vector>
-
+#include "common/format.h"
+#include "common/names.h"
+#include "orca/entry_types.h"
 #include "pbl.h"
-#include "probe.h"
+#include "words.h"
 
 // The source file extensions are the library-file reader's table, by type code.
 const char* ExtensionOf(const std::string& type) { return PblSourceExtension(PblTypeFromName(type.c_str())); }
 
 const char* TypeOfExtension(const std::string& extension) {
-  for (int code = 0; code < HOST_ENTRY_TYPE_COUNT; ++code)
-    if (_stricmp(extension.c_str(), PblSourceExtension(code)) == 0) return kHostEntryTypeNames[code];
+  for (int code = 0; code < ENTRY_TYPE_COUNT; ++code)
+    if (SameName(extension, PblSourceExtension(code))) return kEntryTypeNames[code];
   return nullptr;
 }
 
@@ -30,7 +32,7 @@ std::string DirectoryStamp(int32_t seconds) {
                 local->tm_min, local->tm_sec);
 }
 
-std::string DirectoryLine(const Listed& entry) {
+std::string DirectoryLine(const DirectoryEntry& entry) {
   return entry.type + "\t" + entry.name + "\t" + entry.stamp + "\t" + std::to_string(entry.size) + "\t" +
          entry.comment + "\r\n";
 }
@@ -60,7 +62,7 @@ bool StartsDirectoryLine(const std::string& text, size_t at) {
   size_t tab = text.find('\t', at);
   if (tab == std::string::npos) return false;
   std::string type = text.substr(at, tab - at);
-  return ExtensionOf(type) != nullptr || type == "Unknown";
+  return ExtensionOf(type) != nullptr || type == UNKNOWN_TYPE_NAME;
 }
 
 // Digits from at; their count (0: none).
@@ -108,7 +110,7 @@ bool StampAndSizeAt(const std::string& text, size_t at, std::string* stamp, int3
 // the library and may themselves hold TABs or CR LF: a line starts only where a
 // type name and a TAB begin a line, and the name ends at the first TAB that a
 // time stamp and a size follow.
-bool ParseDirectory(const std::string& text, std::vector<Listed>* entries, std::string* bad) {
+bool ParseDirectory(const std::string& text, std::vector<DirectoryEntry>* entries, std::string* bad) {
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {

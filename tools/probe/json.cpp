@@ -3,12 +3,14 @@
 // compiler's messages as records. Texts from ORCA are in the ANSI code page;
 // every character outside ASCII is written as a \u escape, so the file is
 // plain ASCII and valid whatever reads it.
-#include <stdio.h>
+#include "json.h"
 
-#include <string>
-#include <vector>
+#include <windows.h>
 
-#include "probe.h"
+#include "common/files.h"
+#include "common/format.h"
+
+namespace {
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -36,8 +38,6 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
-
-namespace {
 
 std::string Number(long value) { return Format("%ld", value); }
 
@@ -73,7 +73,7 @@ std::string Texts(const std::vector<std::string>& texts) {
 
 // The command's result: that of its last failed call, or of its last call
 // other than the fetch of a text.
-const CallRecord* Deciding(const Outcome& outcome) {
+const CallRecord* Deciding(const CommandOutcome& outcome) {
   for (size_t i = outcome.calls.size(); i-- > 0;)
     if (outcome.calls[i].lastResult != 0) return &outcome.calls[i];
   for (size_t i = outcome.calls.size(); i-- > 0;)
@@ -83,9 +83,9 @@ const CallRecord* Deciding(const Outcome& outcome) {
 
 }  // namespace
 
-bool WriteJson(const std::string& file, const RunRecord& run) {
+bool WriteJson(const std::string& file, const RunOutcome& run) {
   int imported = 0, regenerated = 0, failed = 0;
-  for (const Outcome& outcome : run.outcomes) {
+  for (const CommandOutcome& outcome : run.outcomes) {
     imported += outcome.imported;
     regenerated += outcome.regenerated;
     failed += outcome.failedEntries;
@@ -101,7 +101,7 @@ bool WriteJson(const std::string& file, const RunRecord& run) {
   out += "  \"session\": " + Calls(run.sessionCalls, "  ") + ",\n";
   out += "  \"commands\": [";
   for (size_t i = 0; i < run.outcomes.size(); ++i) {
-    const Outcome& o = run.outcomes[i];
+    const CommandOutcome& o = run.outcomes[i];
     const CallRecord* deciding = Deciding(o);
     out += i ? ",\n" : "\n";
     out += "    {\n";
@@ -125,5 +125,5 @@ bool WriteJson(const std::string& file, const RunRecord& run) {
   }
   out += run.outcomes.empty() ? "]\n" : "\n  ]\n";
   out += "}\n";
-  return WriteFileBytes(file, out);
+  return WriteWholeFile(file, out);
 }

@@ -3,11 +3,11 @@
 // the stand-in on a real library (the library comment, the directory lines as
 // the bridge writes them, each object's source as ORCA exports it), so
 // directory prints the same text and export-all writes the same files.
-#include <string>
-#include <vector>
+#include "offline.h"
 
+#include "orca/entry_types.h"
 #include "pbl.h"
-#include "probe.h"
+#include "words.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ bool ReadOffline(const std::string& path, OfflineLibrary* library, std::string* 
   }
   library->comment = RecordComment(file.comment);
   for (const PblObject& object : PblDirectory(file)) {
-    Listed entry = {kHostEntryTypeNames[object.type], object.name, DirectoryStamp(PblClamped(object.timeStamp)),
-                    PblClamped(object.size), RecordComment(object.comment)};
+    DirectoryEntry entry = {kEntryTypeNames[object.type], object.name, DirectoryStamp(PblClamped(object.timeStamp)),
+                            PblClamped(object.size), RecordComment(object.comment)};
     std::string source;
     if (PblExportSource(file, object, &source, &why)) why.clear();
     library->text += DirectoryLine(entry);

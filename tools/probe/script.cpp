@@ -3,31 +3,37 @@
 // (an unknown command, a wrong argument count, an unset variable) stops
 // nothing half done; then the lines run in order, each command exactly as it
 // runs from the command line.
-#include <stdlib.h>
+#include "script.h"
+
+#include <stdio.h>
 #include <string.h>
 
-#include <string>
 #include <vector>
 
-#include "probe.h"
+#include "calls.h"
+#include "commands.h"
+#include "common/files.h"
+#include "json.h"
+#include "session.h"
+#include "words.h"
 
 namespace {
 
 enum StepKind { STEP_COMMAND, STEP_SET_LIBRARIES, STEP_SET_APPLICATION, STEP_ECHO };
 
 // One line of a script that does something, as the check left it.
-struct Step {
+struct ScriptStep {
   int line;
   StepKind kind;
   std::string text;  // the line with its variables replaced; for echo, what it prints
   Options options;   // a command's words and options
   const Command* command;
   std::vector<std::string> libraries;  // set libs
-  std::string library;                 // set app
-  std::string name;
+  std::string applicationLibrary;      // set app
+  std::string applicationName;
 };
 
-struct Variable {
+struct ScriptVariable {
   std::string name;
   std::string value;
 };
@@ -56,7 +62,8 @@ bool StartsWithWord(const std::string& text, const char* word, std::string* rest
 
 // Replaces $(NAME) by the script's variable or, failing that, the environment
 // variable of that name, and $$ by $; a name set nowhere is a mistake.
-bool Expand(const std::string& text, const std::vector<Variable>& variables, std::string* out, std::string* problem) {
+bool Expand(const std::string& text, const std::vector<ScriptVariable>& variables, std::string* out,
+            std::string* problem) {
   out->clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '$' || i + 1 >= text.size() || (text[i + 1] != '$' && text[i + 1] != '(')) {
@@ -153,8 +160,8 @@ bool Tokenize(const std::string& text, Words* words, std::string* problem) {
 
 // Reads one line into step; false with problem for a mistake, true with
 // *empty for a blank line, a comment or a variable set.
-bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vector<std::string>* libraries, Step* step,
-              bool* empty, std::string* problem) {
+bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, std::vector<std::string>* libraries,
+              ScriptStep* step, bool* empty, std::string* problem) {
   *empty = true;
   std::string line = Trimmed(raw);
   if (line.empty() || line[0] == '#') return true;
@@ -164,7 +171,7 @@ bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vec
     while (n < rest.size() && IsNameChar(rest[n], n == 0)) ++n;
     std::string after = Trimmed(rest.substr(n));
     if (n > 0 && !after.empty() && after[0] == '=') {
-      Variable variable = {rest.substr(0, n), std::string()};
+      ScriptVariable variable = {rest.substr(0, n), std::string()};
       if (!Expand(Trimmed(after.substr(1)), *variables, &variable.value, problem)) return false;
       variables->push_back(variable);
       return true;
@@ -191,8 +198,7 @@ bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vec
     }
     if (what == "libs") {
       step->kind = STEP_SET_LIBRARIES;
-      for (const std::string& library : Split(words[2], ';'))
-        if (!library.empty()) step->libraries.push_back(library);
+      step->libraries = LibraryList(words[2]);
       if (step->libraries.empty()) {
         *problem = "set libs takes a list A.pbl;B.pbl";
         return false;
@@ -200,23 +206,17 @@ bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vec
       *libraries = step->libraries;
       return true;
     }
-    size_t colon = words[2].rfind(':');  // a drive letter may come before
-    if (colon == std::string::npos || colon == 0) {
+    if (!SplitApplication(words[2], &step->applicationLibrary, &step->applicationName)) {
       *problem = "set app takes LIBRARY:NAME";
       return false;
     }
     step->kind = STEP_SET_APPLICATION;
-    step->library = words[2].substr(0, colon);
-    step->name = words[2].substr(colon + 1);
     return true;
   }
   step->kind = STEP_COMMAND;
   Options& options = step->options;
   if (!ParseArguments(words, &options, problem)) return false;
-  if (options.help || options.quiet || options.keepGoing || options.hasJson) {
-    *problem = "--help, --quiet, --json and --keep-going belong on the command line of run";
-    return false;
-  }
+  if (!CheckPlace(options, PLACE_SCRIPT, problem)) return false;
   if (options.words.empty()) {
     *problem = "no command on the line";
     return false;
@@ -231,7 +231,7 @@ bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vec
     *problem = "a script cannot run another script";
     return false;
   }
-  if ((options.hasLibraries || options.hasApplication) && name != "bootstrap") {
+  if ((Given(options, OPTION_LIBS) || Given(options, OPTION_APP)) && name != "bootstrap") {
     *problem = "in a script, set libs and set app set the library list and the application";
     return false;
   }
@@ -241,21 +241,21 @@ bool ReadLine(const std::string& raw, std::vector<Variable>* variables, std::vec
 }
 
 // Reads and checks the whole script; every mistake goes into problems.
-bool ReadScript(const std::string& path, std::vector<Step>* steps, std::vector<std::string>* problems) {
+bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::vector<std::string>* problems) {
   std::string content;
-  if (!ReadFileBytes(path, &content)) {
+  if (!ReadWholeFile(path, &content)) {
     problems->push_back(path + ": cannot read the script");
     return false;
   }
   if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
-  std::vector<Variable> variables;
+  std::vector<ScriptVariable> variables;
   std::vector<std::string> libraries;
   std::vector<std::string> lines = Split(content, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string raw = lines[i];
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    Step step = {};
+    ScriptStep step = {};
     step.line = static_cast<int>(i + 1);
     bool empty = true;
     std::string problem;
@@ -269,7 +269,7 @@ bool ReadScript(const std::string& path, std::vector<Step>* steps, std::vector<s
 }
 
 // The text that says why a step failed: its last failed call's, or its own.
-std::string FailureText(const Outcome& outcome) {
+std::string FailureText(const CommandOutcome& outcome) {
   for (size_t i = outcome.calls.size(); i-- > 0;) {
     const CallRecord& call = outcome.calls[i];
     if (call.lastResult != 0)
@@ -281,7 +281,7 @@ std::string FailureText(const Outcome& outcome) {
 
 // ORCA takes the library list and the application once a session: a second
 // one ends the session and opens a new one.
-bool Renew(Probe* probe, const Step& step, const char* what) {
+bool Renew(Probe* probe, const ScriptStep& step, const char* what) {
   bool lost = step.kind == STEP_SET_LIBRARIES && probe->applicationSet;
   Print(Format("line %d: %s is set a second time: the session is closed and a new one opened%s", step.line, what,
                lost ? "; it has no current application until set app" : ""));
@@ -290,17 +290,15 @@ bool Renew(Probe* probe, const Step& step, const char* what) {
 }
 
 // Opens the session a step needs; its calls are the session's, not the step's.
-bool Opened(Probe* probe, Outcome* outcome) {
+bool Opened(Probe* probe, CommandOutcome* outcome) {
   if (probe->open || OpenSession(probe)) return true;
   outcome->problem = "the ORCA session could not be opened";
   return false;
 }
 
-bool RunStep(Probe* probe, const Step& step, Outcome* outcome) {
+bool RunStep(Probe* probe, const ScriptStep& step, CommandOutcome* outcome) {
   switch (step.kind) {
-    case STEP_ECHO:
-      Print(step.text);
-      return true;
+    case STEP_ECHO: Print(step.text); return true;
     case STEP_SET_LIBRARIES: {
       if (!Opened(probe, outcome)) return false;
       probe->outcome = outcome;
@@ -316,53 +314,47 @@ bool RunStep(Probe* probe, const Step& step, Outcome* outcome) {
       bool hadLibraries = probe->librariesSet;
       bool ok = !probe->applicationSet ||
                 (Renew(probe, step, "the application") && (!hadLibraries || SetLibraryList(probe, libraries)));
-      ok = ok && SetApplication(probe, step.library, step.name);
+      ok = ok && SetApplication(probe, step.applicationLibrary, step.applicationName);
       probe->outcome = nullptr;
       return ok;
     }
-    case STEP_COMMAND:
-      break;
+    case STEP_COMMAND: break;
   }
-  if (!step.command->ownSessions && !step.options.offline && !Opened(probe, outcome)) return false;
+  bool own = step.command->traits & COMMAND_OWNS_SESSIONS;
+  if (!own && !Given(step.options, OPTION_OFFLINE) && !Opened(probe, outcome)) return false;
   bool ok = RunCommand(probe, step.options, *step.command, outcome);
-  if (!probe->summary.empty()) Print(probe->summary);
-  if (probe->hasReceived && !probe->quiet) {
-    Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe->received.size())));
-    Emit(step.options.visible ? VisibleText(probe->received.data(), probe->received.size(), "") : probe->received);
-  }
+  PrintLeftOver(probe, Given(step.options, OPTION_VISIBLE));
   return ok;
 }
 
 }  // namespace
 
 int RunScript(const Options& options, const std::string& script) {
-  RunRecord record;
+  RunOutcome record;
   record.script = script;
-  std::vector<Step> steps;
+  std::vector<ScriptStep> steps;
   if (!ReadScript(script, &steps, &record.problems)) {
     for (const std::string& problem : record.problems) fprintf(stderr, "tarnwick-probe: %s\n", problem.c_str());
     fprintf(stderr, "tarnwick-probe: %s was not run\n", script.c_str());
     record.exitCode = EXIT_USAGE;
-    if (options.hasJson && !WriteJson(options.jsonFile, record))
+    if (Given(options, OPTION_JSON) && !WriteJson(options.jsonFile, record))
       fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
     return EXIT_USAGE;
   }
 
   Probe probe = {};
   probe.options = &options;
-  probe.quiet = options.quiet;
+  probe.quiet = Given(options, OPTION_QUIET);
   int succeeded = 0, failed = 0, run = 0;
-  probe.bridge = LoadLibraryA("tarnwick.dll");
-  if (!probe.bridge) {
-    Print(Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError())));
+  std::string problem;
+  bool loaded = LoadBridge(&probe, &problem);
+  if (!loaded) {
+    Print(problem);
   } else {
-    memset(probe.errorText, ' ', sizeof(probe.errorText) - 1);  // Space(255)
-    probe.session.errorText = probe.errorText;
-    probe.session.errorTextSize = sizeof(probe.errorText) - 1;  // its length: the terminator stays the host's
     // The session opens with the first line that needs one: a bootstrap opens its own.
-    for (size_t i = 0; i < steps.size() && (failed == 0 || options.keepGoing); ++i) {
-      const Step& step = steps[i];
-      Outcome outcome;
+    for (size_t i = 0; i < steps.size() && (failed == 0 || Given(options, OPTION_KEEP_GOING)); ++i) {
+      const ScriptStep& step = steps[i];
+      CommandOutcome outcome;
       outcome.line = step.line;
       outcome.command = step.kind == STEP_ECHO ? "echo " + step.text : step.text;
       outcome.ok = RunStep(&probe, step, &outcome);
@@ -380,13 +372,13 @@ int RunScript(const Options& options, const std::string& script) {
     CloseSession(&probe);
   }
   size_t commands = 0;
-  for (const Step& step : steps) commands += step.kind != STEP_ECHO;
+  for (const ScriptStep& step : steps) commands += step.kind != STEP_ECHO;
   std::string summary = Format("script %s: %d of %lu commands run, %d succeeded, %d failed", script.c_str(), run,
                                static_cast<unsigned long>(commands), succeeded, failed);
   Print(summary);
-  record.exitCode = failed > 0 || !probe.bridge ? EXIT_FAILED : EXIT_OK;
+  record.exitCode = failed > 0 || !loaded ? EXIT_FAILED : EXIT_OK;
   record.sessionCalls = probe.sessionCalls;
-  if (options.hasJson && !WriteJson(options.jsonFile, record)) {
+  if (Given(options, OPTION_JSON) && !WriteJson(options.jsonFile, record)) {
     Print("cannot write " + options.jsonFile);
     record.exitCode = EXIT_FAILED;
   }

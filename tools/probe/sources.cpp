@@ -6,13 +6,16 @@
 // files ("HA" before the first header line, characters outside ASCII as
 // $$HEXn$$...$$ENDHEX$$ runs) or UTF-8 and UTF-16LE files with a byte order
 // mark; ORCA 7 takes bytes of the ANSI code page with CR LF line ends.
-#include <errno.h>
+#include "sources.h"
+
 #include <string.h>
+#include <windows.h>
 
-#include <string>
-
+#include "common/files.h"
+#include "common/format.h"
+#include "common/names.h"
+#include "directory.h"
 #include "pbl.h"
-#include "probe.h"
 
 namespace {
 
@@ -142,22 +145,6 @@ bool ToAnsi(const std::wstring& text, std::string* ansi, size_t* bad) {
   return true;
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string* bytes, std::string* why) {
-  FILE* file = _wfopen(path.c_str(), L"rb");
-  if (!file) {
-    *why = std::string("cannot open it: ") + strerror(errno);
-    return false;
-  }
-  bytes->clear();
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->append(chunk, n);
-  bool failed = ferror(file) != 0;
-  fclose(file);
-  if (failed) *why = "cannot read it to its end";
-  return !failed;
-}
-
 bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::string* why) {
   *source = PainterSource();
   std::string text;
@@ -227,12 +214,23 @@ bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::str
 bool HeaderMatches(const PainterSource& source, const std::string& entry, const std::string& type, std::string* why) {
   if (!source.hasHeader) return true;
   const char* headerType = TypeOfExtension(source.headerExtension);
-  if (_stricmp(source.headerName.c_str(), entry.c_str()) == 0 && headerType && _stricmp(headerType, type.c_str()) == 0)
-    return true;
+  if (SameName(source.headerName, entry) && headerType && SameName(headerType, type)) return true;
   std::string named = source.headerName + "." + source.headerExtension;
   *why = Format("its %s line names %s (%s), another entry or type than %s (%s)", kPblExportHeader, named.c_str(),
                 headerType ? headerType : "no known type", entry.c_str(), type.c_str());
   return false;
+}
+
+bool ReadSourceFile(const std::wstring& path, const std::string& entry, const std::string& type, PainterSource* source,
+                    std::string* why) {
+  std::string bytes;
+  FileProblem problem;
+  if (!ReadWholeFile(path, &bytes, &problem)) {
+    *why = problem.step == FILE_STEP_OPEN ? std::string("cannot open it: ") + strerror(problem.error)
+                                          : "cannot read it to its end";
+    return false;
+  }
+  return ReadPainterSource(bytes, source, why) && HeaderMatches(*source, entry, type, why);
 }
 
 std::string PainterFile(const std::string& entry, const char* extension, const std::string& comment,

@@ -1,18 +1,17 @@
 // Exports: one entry's source, sized from what ORCA reports and checked
 // against it, and whole libraries as folders of source files in the painter's
 // form, under names that cannot reach outside the folder.
-#include <string.h>
+#include "export.h"
 
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+#include "common/names.h"
+#include "directory.h"
+#include "offline.h"
 #include "pbl.h"
-#include "probe.h"
-
-std::string BaseName(const std::string& path) {
-  size_t separator = path.find_last_of("\\/:");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
+#include "sources.h"
 
 namespace {
 
@@ -22,25 +21,19 @@ bool WriteInPlace(const std::string& folder, const std::string& file, const std:
                   std::string* problem) {
   std::string target = folder + "\\" + file;
   std::string temporary = folder + "\\" + file + ".partial";
-  if (!WriteFileBytes(temporary, content)) {
-    DeleteFileA(temporary.c_str());
-    *problem = "cannot write " + temporary;
-    return false;
-  }
-  if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    *problem = Format("cannot rename %s to %s (error %lu)", temporary.c_str(), target.c_str(),
-                      static_cast<unsigned long>(GetLastError()));
-    DeleteFileA(temporary.c_str());
-    return false;
-  }
-  return true;
+  FileProblem failure;
+  if (WriteThroughTemporary(target, temporary, content, &failure)) return true;
+  *problem = failure.step == FILE_STEP_RENAME ? Format("cannot rename %s to %s (error %lu)", temporary.c_str(),
+                                                       target.c_str(), static_cast<unsigned long>(failure.error))
+                                              : "cannot write " + temporary;
+  return false;
 }
 
 // The text that tells why the last operation failed, printed indented.
 std::string PrintFailure(Probe* probe) {
   int32_t lastResult = probe->session.lastResult;
   std::string text = OrcaText(probe);
-  Print("  " + std::string(lastResult == HOST_BRIDGE_FAILED ? "errorText: " : "ORCA_SessionGetError: ") + text);
+  Print("  " + std::string(lastResult == BRIDGE_FAILED ? "errorText: " : "ORCA_SessionGetError: ") + text);
   return text;
 }
 
@@ -74,8 +67,11 @@ bool EntryInformation(Probe* probe, const std::string& library, const std::strin
   return true;
 }
 
-}  // namespace
-
+// Exports an entry's source into text. The buffer is sized from the source
+// size ORCA_LibraryEntryInformation reports (plus one byte for the NUL) unless
+// start is not 0; while ORCA says it is too small it doubles when grow is
+// set. A text shorter than the reported size is a failure. Prints every call;
+// on a failure sets problem. comment receives the entry's comment.
 bool ExportEntry(Probe* probe, const std::string& library, const std::string& name, const std::string& type,
                  int32_t start, bool grow, std::string* text, std::string* comment, std::string* problem) {
   int32_t reported = 0;
@@ -98,9 +94,9 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
       return false;
     }
     int32_t lastResult = probe->session.lastResult;
-    Print(Format("ORCA_LibraryEntryExport(%s, %s, %s, Space(%ld), %ld) = %ld, lastResult %ld",
-                 Quoted(library).c_str(), Quoted(name).c_str(), Quoted(type).c_str(), static_cast<long>(size),
-                 static_cast<long>(size), static_cast<long>(result), static_cast<long>(lastResult)));
+    Print(Format("ORCA_LibraryEntryExport(%s, %s, %s, Space(%ld), %ld) = %ld, lastResult %ld", Quoted(library).c_str(),
+                 Quoted(name).c_str(), Quoted(type).c_str(), static_cast<long>(size), static_cast<long>(size),
+                 static_cast<long>(result), static_cast<long>(lastResult)));
     if (lastResult == 0) {
       // A source that fills the buffer exactly comes without a terminator;
       // the string's own NUL behind the buffer ends it.
@@ -131,10 +127,8 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
   return true;
 }
 
-namespace {
-
-bool Wanted(const Options& options, const Listed& entry, std::string* why) {
-  if (options.hasTypes) {
+bool Wanted(const Options& options, const DirectoryEntry& entry, std::string* why) {
+  if (Given(options, OPTION_TYPES)) {
     bool listed = false;
     for (const std::string& type : options.types) listed = listed || type == entry.type;
     if (!listed) {
@@ -142,7 +136,7 @@ bool Wanted(const Options& options, const Listed& entry, std::string* why) {
       return false;
     }
   }
-  if (options.hasSince) {
+  if (Given(options, OPTION_SINCE)) {
     int32_t stamp[6];
     if (!ParseStamp(entry.stamp.c_str(), stamp)) {
       *why = "its time stamp " + Quoted(entry.stamp) + " cannot be read";
@@ -156,14 +150,14 @@ bool Wanted(const Options& options, const Listed& entry, std::string* why) {
   return true;
 }
 
-struct Counts {
+struct ExportCounts {
   int exported = 0;
   int skipped = 0;
   int failed = 0;
 };
 
 // The entries of library as ORCA lists them; false, printed, when they cannot be read.
-bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<Listed>* entries) {
+bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<DirectoryEntry>* entries) {
   std::string comment = Space(255);
   int32_t n = 0;
   std::string text;
@@ -186,12 +180,12 @@ bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<Listed>
 // exists, as the painter's files. The entries and their sources come from
 // ORCA, or with --offline from the library file itself; the files are written
 // here either way.
-void ExportLibrary(Probe* probe, const std::string& library, const std::string& folder, Counts* counts) {
+void ExportLibrary(Probe* probe, const std::string& library, const std::string& folder, ExportCounts* counts) {
   const Options& options = *probe->options;
-  std::vector<Listed> entries;
+  std::vector<DirectoryEntry> entries;
   OfflineLibrary offline;
   std::string unread;
-  if (options.offline) {
+  if (Given(options, OPTION_OFFLINE)) {
     Print("reading " + Quoted(library) + " with the library reader, without ORCA");
     if (!ReadOffline(library, &offline, &unread)) {
       Print("FAILED " + library + ": " + unread);
@@ -207,7 +201,7 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
 
   std::vector<std::string> written;  // file names of this library, to catch two entries on one file
   for (size_t i = 0; i < entries.size(); ++i) {
-    const Listed& entry = entries[i];
+    const DirectoryEntry& entry = entries[i];
     std::string shown = VisibleText(entry.name.data(), entry.name.size(), "");
     shown.erase(shown.size() - 1);  // its line end
     Progress(Format("entry %lu of %lu: %s (%s)", static_cast<unsigned long>(i + 1),
@@ -239,23 +233,24 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
     }
     std::string source;
     std::string content;
-    if (ok && options.offline) {
+    if (ok && Given(options, OPTION_OFFLINE)) {
       ok = offline.problems[i].empty();
       source = offline.sources[i];
       problem = offline.problems[i];
     } else if (ok) {
       std::string reportedComment;
-      ok = ExportEntry(probe, library, entry.name, entry.type, options.hasSize ? options.exportSize : 0, true,
-                       &source, &reportedComment, &problem);
+      ok = ExportEntry(probe, library, entry.name, entry.type, Given(options, OPTION_SIZE) ? options.exportSize : 0,
+                       true, &source, &reportedComment, &problem);
     }
     if (ok) {
       bool joined = false;
       bool kept = false;
       content = PainterFile(entry.name, extension, entry.comment, source, &joined, &kept);
       if (joined)
-        Print(Format("note: the comment of %s (%s) holds a line break; it is written on one line, each break "
-                     "replaced by a space",
-                     shown.c_str(), entry.type.c_str()));
+        Print(
+            Format("note: the comment of %s (%s) holds a line break; it is written on one line, each break "
+                   "replaced by a space",
+                   shown.c_str(), entry.type.c_str()));
       if (kept)
         Print(Format("note: ORCA's text of %s (%s) starts with a header line already; it is written as it is",
                      shown.c_str(), entry.type.c_str()));
@@ -267,8 +262,8 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
       continue;
     }
     written.push_back(file);
-    Print(Format("wrote %lu bytes to %s\\%s", static_cast<unsigned long>(content.size()), folder.c_str(),
-                 file.c_str()));
+    Print(
+        Format("wrote %lu bytes to %s\\%s", static_cast<unsigned long>(content.size()), folder.c_str(), file.c_str()));
     ++counts->exported;
   }
 }
@@ -286,8 +281,8 @@ void RunExport(Probe* probe, const Words& w) {
   std::string text;
   std::string comment;
   std::string problem;
-  if (!ExportEntry(probe, w[1], w[2], w[3], options.hasSize ? options.exportSize : 0, false, &text, &comment,
-                   &problem)) {
+  if (!ExportEntry(probe, w[1], w[2], w[3], Given(options, OPTION_SIZE) ? options.exportSize : 0, false, &text,
+                   &comment, &problem)) {
     Print(Format("FAILED %s (%s): %s", w[2].c_str(), w[3].c_str(), problem.c_str()));
     probe->failed = true;
     return;
@@ -301,7 +296,7 @@ void RunExport(Probe* probe, const Words& w) {
     if (joined)
       Print("note: the comment holds a line break; it is written on one line, each break replaced by a space");
     if (kept) Print("note: ORCA's text starts with a header line already; it is written as it is");
-    if (!WriteFileBytes(w[4], content)) {
+    if (!WriteWholeFile(w[4], content)) {
       Print("cannot write " + w[4]);
       probe->failed = true;
       return;
@@ -314,7 +309,7 @@ void RunExport(Probe* probe, const Words& w) {
 }
 
 void RunExportAll(Probe* probe, const Words& w) {
-  Counts counts;
+  ExportCounts counts;
   if (w.size() > 2) {
     if (MakeFolder(w[2])) {
       ExportLibrary(probe, w[1], w[2], &counts);

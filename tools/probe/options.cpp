@@ -1,0 +1,254 @@
+// The table of options, and what is read from it: the parse of a command
+// line or a script line, the usage's lines, and where each option may stand.
+#include "options.h"
+
+#include "common/format.h"
+#include "directory.h"
+
+namespace {
+
+// Fills in an option's value, or says why value is not one.
+typedef bool (*SetValue)(const char* name, const char* value, Options* options, std::string* problem);
+
+// One option. A switch has no value and nothing to set: that it was given
+// is all it says (Given).
+struct Option {
+  OptionId id;
+  const char* name;
+  const char* alias;  // another way to write it, or null
+  const char* value;  // the value as the usage names it, or null for a switch
+  unsigned places;    // OptionPlace bits
+  SetValue set;       // null for a switch
+  const char* usage;  // its lines in the usage, separated by \n
+};
+
+bool SetLibraries(const char*, const char* value, Options* options, std::string*) {
+  options->libraries = LibraryList(value);
+  return true;
+}
+
+bool SetApplication(const char* name, const char* value, Options* options, std::string* problem) {
+  if (SplitApplication(value, &options->applicationLibrary, &options->applicationName)) return true;
+  *problem = std::string(name) + " takes LIBRARY:NAME";
+  return false;
+}
+
+bool SetExportSize(const char* name, const char* value, Options* options, std::string* problem) {
+  if (ParseInteger(value, &options->exportSize) && options->exportSize >= 1 && options->exportSize <= kLargestExport)
+    return true;
+  *problem = Format("%s takes a number of bytes from 1 to %ld", name, static_cast<long>(kLargestExport));
+  return false;
+}
+
+bool SetFlags(const char* name, const char* value, Options* options, std::string* problem) {
+  options->flags.clear();
+  for (const std::string& flag : Split(value, ',')) {
+    int32_t number;
+    if (!ParseInteger(flag.c_str(), &number)) {
+      *problem = std::string(name) + " takes numbers separated by commas";
+      return false;
+    }
+    options->flags.push_back(number);
+  }
+  return true;
+}
+
+bool SetNumber(const char* name, const char* value, int32_t* number, std::string* problem) {
+  if (ParseInteger(value, number)) return true;
+  *problem = std::string(name) + " takes a number";
+  return false;
+}
+
+bool SetBuildOptions(const char* name, const char* value, Options* options, std::string* problem) {
+  return SetNumber(name, value, &options->buildOptions, problem);
+}
+
+bool SetCheckFlag(const char* name, const char* value, Options* options, std::string* problem) {
+  return SetNumber(name, value, &options->checkFlag, problem);
+}
+
+bool SetTypes(const char* name, const char* value, Options* options, std::string* problem) {
+  options->types.clear();
+  for (const std::string& type : Split(value, ',')) {
+    if (!ExtensionOf(type)) {
+      *problem = std::string(name) + " takes type names separated by commas, not " + Quoted(type);
+      return false;
+    }
+    options->types.push_back(type);
+  }
+  return true;
+}
+
+bool SetSince(const char* name, const char* value, Options* options, std::string* problem) {
+  if (ParseStamp(value, options->since)) return true;
+  *problem = std::string(name) + " takes a time stamp M/D/YYYY H:M:S";
+  return false;
+}
+
+bool SetComment(const char*, const char* value, Options* options, std::string*) {
+  options->comment = value;
+  return true;
+}
+
+bool SetJsonFile(const char* name, const char* value, Options* options, std::string* problem) {
+  if (!*value) {
+    *problem = std::string(name) + " takes a file name";
+    return false;
+  }
+  options->jsonFile = value;
+  return true;
+}
+
+// A command's own options, on its command line or its line of a script; and
+// the options of a whole run, on the command line of one command or of run.
+const unsigned kAnyCommand = PLACE_COMMAND | PLACE_SCRIPT;
+const unsigned kCommandLine = PLACE_COMMAND | PLACE_RUN;
+
+constexpr Option kOptions[] = {
+    {OPTION_LIBS, "--libs", nullptr, "A.pbl;B.pbl", kAnyCommand, SetLibraries, "set the library list first"},
+    {OPTION_APP, "--app", nullptr, "LIB:NAME", kAnyCommand, SetApplication, "then set the current application"},
+    {OPTION_VISIBLE, "--visible", nullptr, nullptr, kAnyCommand, nullptr,
+     "show the text with TAB as an arrow, CR LF as \\r\\n and\n"
+     "other control bytes as \\xHH"},
+    {OPTION_SIZE, "--size", nullptr, "N", kAnyCommand, SetExportSize,
+     "export buffer size in bytes (default: the source size\n"
+     "ORCA_LibraryEntryInformation reports and 1; export-all\n"
+     "doubles it while ORCA says it is too small)"},
+    {OPTION_FLAGS, "--flags", nullptr, "0,1,...", kAnyCommand, SetFlags,
+     "build-exe: one flag per library of the list: 1 uses the\n"
+     "library's PBD, built before with build-pbd; 0 builds the\n"
+     "library into the executable (default 0s)"},
+    {OPTION_OPTIONS, "--options", nullptr, "N", kAnyCommand, SetBuildOptions,
+     "build-exe and build-pbd: build options (default 0)"},
+    {OPTION_FLAG, "--flag", nullptr, "N", kAnyCommand, SetCheckFlag,
+     "checkout: 1 also copies the entry into WORK, 0 only marks\n"
+     "it; checkin: 1 also moves WORK's copy back into MASTER,\n"
+     "0 only clears the marks (default 0)"},
+    {OPTION_TYPES, "--types", nullptr, "T,U,...", kAnyCommand, SetTypes, "export-all: only entries of these types"},
+    {OPTION_SINCE, "--since", nullptr, "STAMP", kAnyCommand, SetSince,
+     "export-all: only entries stamped at or after STAMP, in\n"
+     "the directory's form M/D/YYYY H:M:S"},
+    {OPTION_COMMENT, "--comment", nullptr, "TEXT", kAnyCommand, SetComment,
+     "import-all and bootstrap: the comment of every imported\n"
+     "entry whose file has no $PBExportComments$ line"},
+    {OPTION_QUIET, "--quiet", nullptr, nullptr, kCommandLine, nullptr, "print only failures, echo lines and summaries"},
+    {OPTION_JSON, "--json", nullptr, "FILE", kCommandLine, SetJsonFile, "write the run's outcome to FILE as JSON"},
+    {OPTION_KEEP_GOING, "--keep-going", nullptr, nullptr, PLACE_RUN, nullptr,
+     "run: go on after a failed command, exit 1 at the end"},
+    {OPTION_NO_BACKUP, "--no-backup", nullptr, nullptr, kAnyCommand, nullptr,
+     "import, import-all and bootstrap: no copy LIB.bak of\n"
+     "the library before ORCA changes it"},
+    {OPTION_OFFLINE, "--offline", nullptr, nullptr, kAnyCommand, nullptr,
+     "directory and export-all: read the library file itself\n"
+     "with the library reader, without ORCA or tarnwick.dll;\n"
+     "the same lines, the same files"},
+    {OPTION_HELP, "--help", "-h", nullptr, kCommandLine, nullptr, "this text"},
+};
+
+// A row per option in the order of OptionId, each a switch (no value, nothing
+// to set) or an option with a value and what sets it.
+constexpr bool WellFormed() {
+  for (size_t i = 0; i < sizeof(kOptions) / sizeof(kOptions[0]); ++i)
+    if (kOptions[i].id != static_cast<OptionId>(i) || (kOptions[i].value == nullptr) != (kOptions[i].set == nullptr))
+      return false;
+  return sizeof(kOptions) / sizeof(kOptions[0]) == OPTION_COUNT;
+}
+static_assert(WellFormed(), "a row per option, in the order of OptionId");
+
+const Option* FindOption(const std::string& word) {
+  for (const Option& option : kOptions)
+    if (word == option.name || (option.alias && word == option.alias)) return &option;
+  return nullptr;
+}
+
+// The options that may stand on run's command line and in no script. --help
+// is not among them: it asks for the usage instead of a run.
+std::vector<const Option*> RunLineOnly() {
+  std::vector<const Option*> options;
+  for (const Option& option : kOptions)
+    if (option.id != OPTION_HELP && (option.places & PLACE_RUN) && !(option.places & PLACE_SCRIPT))
+      options.push_back(&option);
+  return options;
+}
+
+// The option as the usage writes it: its name and its value, "--json FILE".
+std::string Written(const Option& option) {
+  return std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+}
+
+std::vector<std::string> NamesOf(const std::vector<const Option*>& options) {
+  std::vector<std::string> names;
+  for (const Option* option : options) names.push_back(option->name);
+  return names;
+}
+
+}  // namespace
+
+bool ParseArguments(const Words& args, Options* options, std::string* problem) {
+  bool onlyWords = false;  // after --
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!onlyWords && arg == "--") {
+      onlyWords = true;
+      continue;
+    }
+    const Option* option = onlyWords ? nullptr : FindOption(arg);
+    if (!option) {
+      if (!onlyWords && arg.compare(0, 2, "--") == 0) {
+        *problem = "unknown option " + arg;
+        return false;
+      }
+      options->words.push_back(arg);
+      continue;
+    }
+    if (option->set) {
+      if (i + 1 >= args.size()) {
+        *problem = arg + " needs a value";
+        return false;
+      }
+      if (!option->set(option->name, args[++i].c_str(), options, problem)) return false;
+    }
+    options->given |= 1u << option->id;
+  }
+  return true;
+}
+
+std::string OptionsUsage() {
+  const size_t kColumn = 23;  // where the text of each option starts
+  std::string usage;
+  for (const Option& option : kOptions) {
+    std::string line = "  " + Written(option);
+    line.resize(kColumn, ' ');
+    for (const std::string& text : Split(option.usage, '\n')) {
+      usage += line + text + "\n";
+      line.assign(kColumn, ' ');
+    }
+  }
+  return usage;
+}
+
+std::string RunOptionsUsage() {
+  std::string usage;
+  for (const Option* option : RunLineOnly()) usage += (usage.empty() ? "[" : " [") + Written(*option) + "]";
+  return usage;
+}
+
+bool CheckPlace(const Options& options, OptionPlace place, std::string* problem) {
+  for (const Option& option : kOptions) {
+    if (!Given(options, option.id) || (option.places & place)) continue;
+    switch (place) {
+      case PLACE_COMMAND: *problem = std::string(option.name) + " is for run"; break;
+      case PLACE_RUN:
+        *problem = "run takes only " + ListOf(NamesOf(RunLineOnly())) + "; the script sets the rest";
+        break;
+      case PLACE_SCRIPT: {
+        std::vector<std::string> names = NamesOf(RunLineOnly());
+        names.insert(names.begin(), kOptions[OPTION_HELP].name);
+        *problem = ListOf(names) + " belong on the command line of run";
+        break;
+      }
+    }
+    return false;
+  }
+  return true;
+}
