@@ -72,11 +72,4 @@ inline std::string VisibleText(const char* text, size_t n, const char* indent) {
   return out;
 }
 
-// The probe's name for common/files.h's ReadWholeFile.
-inline bool ReadFileBytes(const std::string& path, std::string* content) { return ReadWholeFile(path, content); }
-
-// The probe's names for orca/'s entry types and for the bridge's failure code.
-inline constexpr const auto& kHostEntryTypeNames = kEntryTypeNames;
-enum { HOST_ENTRY_TYPE_COUNT = ENTRY_TYPE_COUNT, HOST_BRIDGE_FAILED = BRIDGE_FAILED };
-
 #endif
