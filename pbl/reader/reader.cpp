@@ -15,23 +15,23 @@
 namespace {
 
 const uint32_t kBlock = 512;
-const uint32_t kNodeSize = 3072;     // six blocks
-const uint32_t kNodeRecords = 32;    // where a node's entry records start
-const uint32_t kDataHead = 10;       // a data block's signature, next pointer and used count
+const uint32_t kNodeSize = 3072;   // six blocks
+const uint32_t kNodeRecords = 32;  // where a node's entry records start
+const uint32_t kDataHead = 10;     // a data block's signature, next pointer and used count
 const uint32_t kPayload = kBlock - kDataHead;
 const uint32_t kCommentField = 256;  // ANSI library comment bytes; Unicode: code units
 
 // Where the two layouts differ. Every other structure is the same.
 struct Layout {
-  uint32_t unit;         // bytes per character: 1 ANSI, 2 UTF-16LE
-  uint32_t header;       // header bytes; the first bitmap follows
-  uint32_t root;         // the root node
-  uint32_t minimum;      // header, first bitmap and root node
-  uint32_t version;      // header version digits
-  uint32_t time;         // header time stamp
-  uint32_t comment;      // library comment field
-  uint32_t scc;          // SCC pointer, then its byte count
-  uint32_t record;       // fixed part of an entry record; the name follows
+  uint32_t unit;     // bytes per character: 1 ANSI, 2 UTF-16LE
+  uint32_t header;   // header bytes; the first bitmap follows
+  uint32_t root;     // the root node
+  uint32_t minimum;  // header, first bitmap and root node
+  uint32_t version;  // header version digits
+  uint32_t time;     // header time stamp
+  uint32_t comment;  // library comment field
+  uint32_t scc;      // SCC pointer, then its byte count
+  uint32_t record;   // fixed part of an entry record; the name follows
   uint32_t recordData, recordSize, recordTime, recordComment, recordName;
 };
 
@@ -63,7 +63,7 @@ bool ReadText(const uint8_t* p, size_t count, const Layout& layout, std::string*
     text->assign(reinterpret_cast<const char*>(p), count);
     return true;
   }
-  return PblUtf16ToCp1252(p, count, text, why);
+  return PblUnitsToCp1252(PblUnitsAt(p, count), text, why);
 }
 
 // Owner of each whole block of the file: 0 free, n > 0 entry n - 1's chain,
@@ -87,16 +87,17 @@ bool BlockAt(const PblLibrary& library, const Layout& layout, uint32_t at, uint3
 // Follows entry's data chain, checking every block before it is read, and
 // appends its first limit bytes to out. With owners, claims each block for
 // the entry and refuses one that another entry or a node holds.
-bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& entry, int32_t index,
-               Owners* owners, const std::vector<PblEntry>* entries, size_t limit, std::string* out,
-               std::string* problem, int32_t* conflict) {
+bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& entry, int32_t index, Owners* owners,
+               const std::vector<PblEntry>* entries, size_t limit, std::string* out, std::string* problem,
+               int32_t* conflict) {
   uint32_t need = entry.size;
   if (need == 0) return true;
   uint64_t capacity = static_cast<uint64_t>(library.size / kBlock) * kPayload;
   if (need > capacity) {
-    *problem = Format("it claims %u bytes of data, more than a file of %lu bytes holds: the file is truncated or "
-                      "damaged",
-                      need, static_cast<unsigned long>(library.size));
+    *problem = Format(
+        "it claims %u bytes of data, more than a file of %lu bytes holds: the file is truncated or "
+        "damaged",
+        need, static_cast<unsigned long>(library.size));
     return false;
   }
   uint32_t most = need / kPayload + 2;  // blocks a chain of this size can have
@@ -142,8 +143,8 @@ bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& 
       *problem = Format("its chain holds more than its %u bytes at the block 0x%X", need, at);
       return false;
     }
-    if (out->size() < limit) out->append(reinterpret_cast<const char*>(block + kDataHead),
-                                         std::min<size_t>(used, limit - out->size()));
+    if (out->size() < limit)
+      out->append(reinterpret_cast<const char*>(block + kDataHead), std::min<size_t>(used, limit - out->size()));
     total += used;
     if (total == need) {
       if (next != 0) {
@@ -243,9 +244,9 @@ bool WalkTree(PblLibrary* library, const Layout& layout, Owners* owners, std::st
   while (!stack.empty()) {
     Pending node = stack.back();
     stack.pop_back();
-    std::string where = node.side ? Format("the directory node at 0x%X (%s child of the node at 0x%X)", node.at,
-                                           node.side, node.parent)
-                                  : Format("the root node at 0x%X", node.at);
+    std::string where =
+        node.side ? Format("the directory node at 0x%X (%s child of the node at 0x%X)", node.at, node.side, node.parent)
+                  : Format("the root node at 0x%X", node.at);
     std::string why;
     if (!BlockAt(*library, layout, node.at, kNodeSize, &why)) {
       *error = where + " " + why;
@@ -266,16 +267,15 @@ bool WalkTree(PblLibrary* library, const Layout& layout, Owners* owners, std::st
       }
     }
     if (library->nodes.size() >= most) {
-      *error = where + Format(" is one node more than a file of %lu bytes holds",
-                              static_cast<unsigned long>(library->size));
+      *error =
+          where + Format(" is one node more than a file of %lu bytes holds", static_cast<unsigned long>(library->size));
       return false;
     }
     library->nodes.push_back(node.at);
     int32_t mark = -static_cast<int32_t>(library->nodes.size());
     for (uint32_t b = node.at / kBlock; b < (node.at + kNodeSize) / kBlock; ++b) (*owners)[b] = mark;
 
-    if (U32(p + 8) != node.parent)
-      library->warnings.push_back(where + Format(" names 0x%X as its parent", U32(p + 8)));
+    if (U32(p + 8) != node.parent) library->warnings.push_back(where + Format(" names 0x%X as its parent", U32(p + 8)));
     uint32_t count = U16(p + 20);
     uint32_t at = node.at + kNodeRecords;
     for (uint32_t i = 0; i < count; ++i) {
@@ -286,8 +286,8 @@ bool WalkTree(PblLibrary* library, const Layout& layout, Owners* owners, std::st
     }
     uint32_t free = U16(p + 16);
     if (free != node.at + kNodeSize - at)
-      library->warnings.push_back(where + Format(" gives %u free bytes, its records leave %u", free,
-                                                 node.at + kNodeSize - at));
+      library->warnings.push_back(where +
+                                  Format(" gives %u free bytes, its records leave %u", free, node.at + kNodeSize - at));
     uint32_t left = U32(p + 4), right = U32(p + 12);
     if (right) stack.push_back(Pending{right, node.at, "right"});
     if (left) stack.push_back(Pending{left, node.at, "left"});
@@ -333,8 +333,8 @@ bool ReadHeader(PblLibrary* library, const Layout** chosen, std::string* error) 
   library->sccSize = U32(p + layout->scc + 4);
   const uint8_t* comment = p + layout->comment;
   uint32_t length = 0;
-  while (length < kCommentField && (comment[length * layout->unit] != 0 ||
-                                    (layout->unit == 2 && comment[length * 2 + 1] != 0)))
+  while (length < kCommentField &&
+         (comment[length * layout->unit] != 0 || (layout->unit == 2 && comment[length * 2 + 1] != 0)))
     ++length;
   if (length == kCommentField) {
     *error = Format("the library comment at 0x%X is not ended by a NUL", layout->comment);
@@ -367,8 +367,8 @@ void ReadChains(PblLibrary* library, const Layout& layout, Owners* owners) {
                           static_cast<size_t>(commentBytes), &comment, &problem, &conflict)) {
       if (conflict >= 0 && entries[conflict].problem.empty())
         entries[conflict].problem = "its chain shares a block with " + entry.name;
-    } else if (!ReadText(reinterpret_cast<const uint8_t*>(comment.data()), entry.commentLength, layout,
-                         &entry.comment, &problem)) {
+    } else if (!ReadText(reinterpret_cast<const uint8_t*>(comment.data()), entry.commentLength, layout, &entry.comment,
+                         &problem)) {
       problem = "its comment " + problem;
     }
     if (entry.problem.empty()) entry.problem = problem;
@@ -498,8 +498,8 @@ bool PblReadSource(const PblLibrary& library, const PblEntry& entry, std::string
     return false;
   }
   std::string why;
-  if (!PblUtf16ToCp1252(reinterpret_cast<const uint8_t*>(data.data()) + skip, (data.size() - skip) / 2, source,
-                        &why)) {
+  if (!PblUnitsToCp1252(PblUnitsAt(reinterpret_cast<const uint8_t*>(data.data()) + skip, (data.size() - skip) / 2),
+                        source, &why)) {
     source->clear();
     *error = entry.name + ": its source " + why;
     return false;
