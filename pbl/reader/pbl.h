@@ -118,6 +118,10 @@ bool PblOpenBytes(const void* bytes, size_t size, PblLibrary* library, std::stri
 // Releases what an open gave; leaves library empty.
 void PblClose(PblLibrary* library);
 
+// An entry's name for messages: its name, or for an entry whose name is empty
+// "the entry without a name at 0x<record>".
+std::string PblEntryCalled(const PblEntry& entry);
+
 // The whole data of an entry's chain (size bytes, comment included), as stored.
 bool PblReadData(const PblLibrary& library, const PblEntry& entry, std::string* data, std::string* error);
 
