@@ -485,8 +485,7 @@ const Command kCommands[] = {
     {"cat", Cat},
 };
 
-int Main(const std::vector<std::string>& words) {
-  BinaryOutput();
+int Run(const std::vector<std::string>& words) {
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
     Print(kUsage);
     return EXIT_OK;
@@ -499,6 +498,15 @@ int Main(const std::vector<std::string>& words) {
   }
   fputs(kUsage, stderr);
   return EXIT_USAGE;
+}
+
+int Main(const std::vector<std::string>& words) {
+  unsigned console = BinaryOutput();
+  int status = Run(words);
+  fflush(stdout);
+  fflush(stderr);
+  RestoreOutput(console);
+  return status;
 }
 
 }  // namespace
