@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "pbl.h"
 
 namespace {
@@ -18,6 +19,7 @@ enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 const char kUsage[] =
     "Usage: tarnwick-pbl COMMAND LIBRARY [ARGUMENT]\n"
+    "       tarnwick-pbl find|tree|diff [OPTIONS] ...\n"
     "\n"
     "Reads a PowerBuilder library (.pbl or .pbd) without PowerBuilder; never writes it.\n"
     "Time stamps are UTC. Text is printed as UTF-8; ANSI libraries are read as\n"
@@ -33,6 +35,12 @@ const char kUsage[] =
     "  cat LIBRARY [ENTRY]    the whole library, or the entries of one object or\n"
     "                         entry name, as text for diffs; a file that is not a\n"
     "                         readable library gets one line saying why\n";
+
+// The usage text: the commands above, then find, tree and diff.
+void Usage(FILE* out) {
+  fputs(kUsage, out);
+  fputs(kQueryUsage, out);
+}
 
 void Fail(const std::string& text) { fprintf(stderr, "tarnwick-pbl: %s\n", text.c_str()); }
 
@@ -291,13 +299,16 @@ int Cat(const std::string& path, const char* only) {
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
-    fputs(kUsage, stdout);
+    Usage(stdout);
     return EXIT_OK;
   }
   if (words.size() == 2 && words[0] == "list") return List(words[1]);
   if (words.size() == 3 && words[0] == "export") return Export(words[1], words[2]);
   if ((words.size() == 2 || words.size() == 3) && words[0] == "cat")
     return Cat(words[1], words.size() == 3 ? argv[3] : nullptr);
-  fputs(kUsage, stderr);
+  if (!words.empty() && words[0] == "find") return FindCommand(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!words.empty() && words[0] == "tree") return TreeCommand(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!words.empty() && words[0] == "diff") return DiffCommand(std::vector<std::string>(words.begin() + 1, words.end()));
+  Usage(stderr);
   return EXIT_USAGE;
 }
