@@ -30,3 +30,9 @@ if(NOT CMAKE_CROSSCOMPILING)
                              TARNWICK_PBL="$<TARGET_FILE:tarnwick_pbl>")
   add_dependencies(pbl_query_bench tarnwick_pbl)
 endif()
+
+# A command started once per question: the C++ runtime linked in, so that it
+# starts without resolving the runtime's symbols first.
+if(NOT CMAKE_CROSSCOMPILING)
+  target_link_options(tarnwick_pbl PRIVATE -static-libstdc++ -static-libgcc)
+endif()

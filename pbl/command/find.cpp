@@ -262,16 +262,22 @@ int FindCommand(const std::vector<std::string>& words) {
   } else {
     finder.pattern = options.ignoreCase ? LowerName(options.pattern) : options.pattern;
   }
+  // One path at a time, so that each library's memory serves the next.
   std::vector<SourceText> texts;
   std::vector<SourceProblem> problems;
-  ReadSources(options.paths, options.sources, &texts, &problems);
-  for (const SourceText& source : texts) Search(&finder, source);
+  size_t searched = 0;
+  for (const std::string& path : options.paths) {
+    texts.clear();
+    ReadSources({path}, options.sources, &texts, &problems);
+    for (const SourceText& source : texts) Search(&finder, source);
+    searched += texts.size();
+  }
   fwrite(finder.out.data(), 1, finder.out.size(), stdout);
   fflush(stdout);
   for (const SourceProblem& problem : problems) QueryProblem(problem.text);
   if (options.count)
     fprintf(stderr, "found %lu lines in %lu of %lu sources%s\n", static_cast<unsigned long>(finder.lines),
-            static_cast<unsigned long>(finder.sources), static_cast<unsigned long>(texts.size()),
+            static_cast<unsigned long>(finder.sources), static_cast<unsigned long>(searched),
             problems.empty() ? "" : Format(", %lu could not be read", (unsigned long)problems.size()).c_str());
   if (!problems.empty()) return QUERY_TROUBLE;
   return finder.lines ? QUERY_YES : QUERY_NO;

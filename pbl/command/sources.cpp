@@ -2,6 +2,9 @@
 #include "sources.h"
 
 #include <errno.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdio.h>
 #include <string.h>
 
@@ -40,20 +43,46 @@ bool Wanted(const SourceOptions& options, int32_t type) {
   return options.types.empty() || std::find(options.types.begin(), options.types.end(), type) != options.types.end();
 }
 
-bool ReadWholeFile(const fs::path& path, std::string* bytes, std::string* why) {
+FILE* OpenRead(const fs::path& path) {
 #ifdef _WIN32
-  FILE* file = _wfopen(path.c_str(), L"rb");
+  return _wfopen(path.c_str(), L"rb");
 #else
-  FILE* file = fopen(path.c_str(), "rb");
+  return fopen(path.c_str(), "rb");
 #endif
+}
+
+// The first bytes of a file, to tell a library from a source file.
+bool ReadHead(const fs::path& path, char* head, size_t room, size_t* size, std::string* why) {
+  FILE* file = OpenRead(path);
   if (!file) {
     *why = std::string("cannot open the file: ") + strerror(errno);
     return false;
   }
+  *size = fread(head, 1, room, file);
+  bool read = !ferror(file);
+  if (!read) *why = std::string("cannot read the file: ") + strerror(errno);
+  fclose(file);
+  return read;
+}
+
+bool ReadWholeFile(const fs::path& path, std::string* bytes, std::string* why) {
+  FILE* file = OpenRead(path);
+  if (!file) {
+    *why = std::string("cannot open the file: ") + strerror(errno);
+    return false;
+  }
+  // One read into a buffer of the file's size; whatever follows, if it grew, after it.
   bytes->clear();
+  long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+  if (size > 0 && fseek(file, 0, SEEK_SET) == 0) {
+    bytes->resize(static_cast<size_t>(size));
+    bytes->resize(fread(&(*bytes)[0], 1, bytes->size(), file));
+  } else {
+    rewind(file);
+  }
   char chunk[1 << 16];
   size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->append(chunk, n);
+  while (!ferror(file) && (n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->append(chunk, n);
   bool read = !ferror(file);
   if (!read) *why = std::string("cannot read the file: ") + strerror(errno);
   fclose(file);
@@ -186,23 +215,42 @@ void AppendUtf16Bytes(const std::string& bytes, size_t from, bool bigEndian, std
   if ((bytes.size() - from) % 2) AppendCodePoint(kReplacement, out);
 }
 
+// Code page 1252 text as UTF-8: runs of ASCII copied whole, the rest by the reader's table.
 std::string Utf8OfAnsi(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      std::string out;
-      out.reserve(text.size() + text.size() / 8);
-      PblAppendUtf8(text, &out);
-      return out;
-    }
+  const char* p = text.data();
+  const char* end = p + text.size();
+  const char* high = p;
+  while (high < end && static_cast<unsigned char>(*high) < 0x80) ++high;
+  if (high == end) return text;
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  std::string run;
+  while (p < end) {
+    out.append(p, high);
+    const char* ascii = high;
+    while (ascii < end && static_cast<unsigned char>(*ascii) >= 0x80) ++ascii;
+    run.assign(high, ascii);
+    PblAppendUtf8(run, &out);
+    p = ascii;
+    high = p;
+    while (high < end && static_cast<unsigned char>(*high) < 0x80) ++high;
   }
-  return text;
+  return out;
 }
 
-void ReadLibrary(const std::string& path, const std::string& bytes, const SourceOptions& options,
+void ReadLibrary(const std::string& path, const fs::path& file, const SourceOptions& options,
                  std::vector<SourceText>* texts, std::vector<SourceProblem>* problems) {
   PblLibrary library;
   std::string error;
-  if (!PblOpenBytes(bytes.data(), bytes.size(), &library, &error)) {
+#ifdef _WIN32
+  // The reader opens a file by an 8-bit name; a wide one is read here.
+  std::string bytes;
+  bool open = ReadWholeFile(file, &bytes, &error) && PblOpenBytes(bytes.data(), bytes.size(), &library, &error);
+  std::string().swap(bytes);
+#else
+  bool open = PblOpenFile(file.c_str(), &library, &error);
+#endif
+  if (!open) {
     problems->push_back(SourceProblem{std::string(), path + ": " + error});
     return;
   }
@@ -296,6 +344,13 @@ std::string DecodeSourceFile(const std::string& bytes) {
 
 void ReadSources(const std::vector<std::string>& paths, const SourceOptions& options,
                  std::vector<SourceText>* texts, std::vector<SourceProblem>* problems) {
+#ifdef __GLIBC__
+  // A library is read whole and let go; memory given back to the system
+  // between two libraries must be given fresh pages again, which costs more
+  // than reading them, so the C library keeps what it had.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
   std::string bytes, why;
   for (const std::string& path : paths) {
     fs::path file = fs::u8path(path);
@@ -309,12 +364,18 @@ void ReadSources(const std::vector<std::string>& paths, const SourceOptions& opt
       ReadFolder(path, options, texts, problems);
       continue;
     }
-    if (!ReadWholeFile(file, &bytes, &why)) {
+    char head[64];
+    size_t headSize = 0;
+    if (!ReadHead(file, head, sizeof(head), &headSize, &why)) {
       problems->push_back(SourceProblem{std::string(), path + ": " + why});
       continue;
     }
-    if (PblHasLibrarySignature(bytes.data(), bytes.size())) {
-      ReadLibrary(path, bytes, options, texts, problems);
+    if (PblHasLibrarySignature(head, headSize)) {
+      ReadLibrary(path, file, options, texts, problems);
+      continue;
+    }
+    if (!ReadWholeFile(file, &bytes, &why)) {
+      problems->push_back(SourceProblem{std::string(), path + ": " + why});
       continue;
     }
     SourceText source;
