@@ -12,9 +12,9 @@ struct TypeRow {
   const char* compiled;
 };
 const TypeRow kTypes[] = {
-    {"Application", "sra", "apl"}, {"DataWindow", "srd", "dwo"}, {"Function", "srf", "fun"},
-    {"Menu", "srm", "men"},        {"Query", "srq", "qry"},      {"Structure", "srs", "str"},
-    {"UserObject", "sru", "udo"},  {"Window", "srw", "win"},     {"Pipeline", "srp", nullptr},
+    {"Application", "sra", "apl"}, {"DataWindow", "srd", "dwo"},  {"Function", "srf", "fun"},
+    {"Menu", "srm", "men"},        {"Query", "srq", "qry"},       {"Structure", "srs", "str"},
+    {"UserObject", "sru", "udo"},  {"Window", "srw", "win"},      {"Pipeline", "srp", nullptr},
     {"Project", "srj", nullptr},   {"ProxyObject", "srx", "xxy"},
 };
 const int32_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
@@ -46,9 +46,7 @@ int32_t PblTypeFromName(const char* name) {
   return PBL_TYPE_NONE;
 }
 
-const char* PblSourceExtension(int32_t type) {
-  return type >= 0 && type < kTypeCount ? kTypes[type].source : nullptr;
-}
+const char* PblSourceExtension(int32_t type) { return type >= 0 && type < kTypeCount ? kTypes[type].source : nullptr; }
 
 void PblClassifyExtension(const std::string& extension, int32_t* type, PblForm* form) {
   for (int32_t code = 0; code < kTypeCount; ++code) {
@@ -90,8 +88,7 @@ bool PblPlainFileName(const std::string& name, std::string* why) {
       return false;
     }
     if (strchr("/\\:*?\"<>|", c)) {
-      *why = std::string("the name holds the character '") + static_cast<char>(c) +
-             "', which a plain file name cannot";
+      *why = std::string("the name holds the character '") + static_cast<char>(c) + "', which a plain file name cannot";
       return false;
     }
   }
