@@ -61,14 +61,15 @@ std::vector<Edit> Script(const std::vector<std::string_view>& before, const std:
   diff.compose();
   std::vector<Edit> script;
   for (const auto& step : diff.getSes().getSequence())
-    script.push_back(step.second.type == dtl::SES_COMMON ? EDIT_SAME
+    script.push_back(step.second.type == dtl::SES_COMMON   ? EDIT_SAME
                      : step.second.type == dtl::SES_DELETE ? EDIT_REMOVED
                                                            : EDIT_ADDED);
   // Within each run of changes the removed lines first, then the added ones.
   for (size_t i = 0; i < script.size();) {
     size_t end = i;
     while (end < script.size() && script[end] != EDIT_SAME) ++end;
-    std::stable_sort(script.begin() + i, script.begin() + end, [](Edit x, Edit y) { return x == EDIT_REMOVED && y == EDIT_ADDED; });
+    std::stable_sort(script.begin() + i, script.begin() + end,
+                     [](Edit x, Edit y) { return x == EDIT_REMOVED && y == EDIT_ADDED; });
     i = end == i ? i + 1 : end;
   }
   return script;
@@ -113,13 +114,13 @@ void Unified(const SourceText& old, const SourceText& now, const std::vector<std
   }
 }
 
-bool Read(const std::string& path, Side* side) {
+bool Read(const std::string& path, const SourceOptions& options, Side* side) {
   side->path = path;
-  ReadSources({path}, SourceOptions(), &side->texts, &side->problems);
+  ReadSources({path}, options, &side->texts, &side->problems);
   bool whole = true;
   for (const SourceProblem& problem : side->problems) {
     QueryProblem(problem.text);
-    if (problem.key.empty()) whole = false;
+    if (problem.whole) whole = false;
   }
   for (size_t i = 0; i < side->texts.size(); ++i) side->byKey.emplace(LowerName(side->texts[i].key), i);
   return whole;
@@ -135,10 +136,18 @@ bool Unreadable(const Side& side, const std::string& lower) {
 
 int DiffCommand(const std::vector<std::string>& words) {
   bool unified = false;
+  SourceOptions options;
+  std::string why;
   std::vector<std::string> paths;
-  for (const std::string& word : words) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
     if (word == "-u") {
       unified = true;
+    } else if (word == "--codepage" && i + 1 < words.size()) {
+      if (!ParseCodePage(words[++i], &options.codePage, &why)) {
+        QueryProblem("diff: " + why);
+        return QUERY_TROUBLE;
+      }
     } else if (word.size() > 1 && word[0] == '-') {
       QueryProblem("diff: unknown option " + word);
       fputs(kQueryUsage, stderr);
@@ -153,8 +162,8 @@ int DiffCommand(const std::vector<std::string>& words) {
     return QUERY_TROUBLE;
   }
   Side old, now;
-  bool readable = Read(paths[0], &old);
-  readable = Read(paths[1], &now) && readable;
+  bool readable = Read(paths[0], options, &old);
+  readable = Read(paths[1], options, &now) && readable;
   if (!readable) return QUERY_TROUBLE;
 
   std::vector<std::string> keys;  // folded, each once, in order

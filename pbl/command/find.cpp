@@ -37,6 +37,9 @@ bool ParseFind(const std::vector<std::string>& words, FindOptions* o, std::strin
     } else if (options && (w == "--type" || w.compare(0, 7, "--type=") == 0)) {
       std::string list = w == "--type" ? (i + 1 < words.size() ? words[++i] : std::string()) : w.substr(7);
       if (!ParseTypes(list, &o->sources.types, why)) return false;
+    } else if (options && (w == "--codepage" || w.compare(0, 11, "--codepage=") == 0)) {
+      std::string number = w == "--codepage" ? (i + 1 < words.size() ? words[++i] : std::string()) : w.substr(11);
+      if (!ParseCodePage(number, &o->sources.codePage, why)) return false;
     } else if (options && w == "--code") {
       o->code = true;
     } else if (options && w == "--count") {
@@ -92,9 +95,9 @@ std::string CodeView(const std::string& text) {
     if (i < n && view[i] == '\r') ++i;
     if (i < n && view[i] == '\n') ++i;
   }
-  int depth = 0;     // of nested block comments
-  char quote = 0;    // the open string's quote
-  bool line = false; // in a // comment
+  int depth = 0;      // of nested block comments
+  char quote = 0;     // the open string's quote
+  bool line = false;  // in a // comment
   for (; i < n; ++i) {
     char c = view[i];
     if (c == '\n' || (c == '\r' && i + 1 < n && view[i + 1] == '\n')) {

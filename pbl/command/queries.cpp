@@ -21,7 +21,8 @@ const char kQueryUsage[] =
     "                         diff of each changed one; exit 0 equal, 1 different,\n"
     "                         2 trouble\n"
     "A FOLDER holds source files (.sra ... .srx) as export writes them, in any\n"
-    "subfolder; they may be ANSI (1252), UTF-8 or UTF-16LE with a byte order mark,\n"
-    "or HEXASCII.\n";
+    "subfolder: HEXASCII, UTF-8 or UTF-16LE with a byte order mark, or ANSI text.\n"
+    "find, tree and diff read ANSI text (of libraries and files) in --codepage N\n"
+    "(default 1252; 874, 932, 936, 949, 950, 1250 to 1258).\n";
 
 void QueryProblem(const std::string& text) { fprintf(stderr, "tarnwick-pbl: %s\n", text.c_str()); }

@@ -25,8 +25,8 @@ struct Node {
 };
 
 struct Parser {
-  std::vector<uint32_t> text;   // the pattern's characters
-  std::vector<size_t> offset;   // the byte offset of each
+  std::vector<uint32_t> text;  // the pattern's characters
+  std::vector<size_t> offset;  // the byte offset of each
   size_t at = 0;
   int depth = 0;
   std::vector<Node> nodes;
@@ -82,9 +82,12 @@ bool NamedClass(const std::string& name, RegexClass* into) {
     const char* name;
     const char* ranges;  // pairs of low and high characters
   } kClasses[] = {
-      {"alpha", "azAZ"}, {"digit", "09"},     {"alnum", "azAZ09"}, {"upper", "AZ"},
-      {"lower", "az"},   {"space", "\t\r  "}, {"blank", "\t\t  "}, {"punct", "!/:@[`{~"},
-      {"xdigit", "09afAF"}, {"cntrl", "\x01\x1f\x7f\x7f"}, {"print", " ~"}, {"graph", "!~"},
+      {"alpha", "azAZ"},    {"digit", "09"},
+      {"alnum", "azAZ09"},  {"upper", "AZ"},
+      {"lower", "az"},      {"space", "\t\r  "},
+      {"blank", "\t\t  "},  {"punct", "!/:@[`{~"},
+      {"xdigit", "09afAF"}, {"cntrl", "\x01\x1f\x7f\x7f"},
+      {"print", " ~"},      {"graph", "!~"},
   };
   for (const auto& c : kClasses) {
     if (name != c.name) continue;
@@ -214,8 +217,11 @@ bool ParseAtom(Parser* p, int* node) {
       uint32_t e = p->text[++p->at];
       ++p->at;
       if (e == '<' || e == '>' || e == 'b' || e == 'B') {
-        *node = Add(p, N_ASSERT, e == '<' ? RX_WORD_START : e == '>' ? RX_WORD_END : e == 'b' ? RX_BOUNDARY
-                                                                                          : RX_NOT_BOUNDARY);
+        *node = Add(p, N_ASSERT,
+                    e == '<'   ? RX_WORD_START
+                    : e == '>' ? RX_WORD_END
+                    : e == 'b' ? RX_BOUNDARY
+                               : RX_NOT_BOUNDARY);
         return true;
       }
       if (e == 'w' || e == 'W') {
@@ -498,8 +504,8 @@ uint32_t CharacterAt(std::string_view s, size_t at, size_t* length) {
 
 // Adds the thread at pc, and every one it leads to without taking a
 // character, to list; records a match it reaches.
-void AddThread(const Regex& regex, RegexScratch* s, std::vector<int32_t>* list, std::vector<size_t>* starts,
-               int32_t pc, size_t start, uint32_t before, uint32_t after, size_t* best) {
+void AddThread(const Regex& regex, RegexScratch* s, std::vector<int32_t>* list, std::vector<size_t>* starts, int32_t pc,
+               size_t start, uint32_t before, uint32_t after, size_t* best) {
   s->stack.clear();
   s->stack.push_back(pc);
   while (!s->stack.empty()) {

@@ -38,7 +38,7 @@ enum RegexOp : uint8_t {
 enum RegexAssertion : uint8_t {
   RX_LINE_START,
   RX_LINE_END,
-  RX_BOUNDARY,         // an identifier character on one side only
+  RX_BOUNDARY,  // an identifier character on one side only
   RX_NOT_BOUNDARY,
   RX_WORD_START,       // none before, one after
   RX_WORD_END,         // one before, none after
@@ -76,9 +76,9 @@ struct RegexOptions {
 
 // What one search needs besides the program, kept from line to line.
 struct RegexScratch {
-  std::vector<int32_t> current, next;            // the threads: program positions, in priority order
-  std::vector<size_t> currentStart, nextStart;   // where each thread's match started
-  std::vector<uint32_t> mark;                    // the step that last added each position
+  std::vector<int32_t> current, next;           // the threads: program positions, in priority order
+  std::vector<size_t> currentStart, nextStart;  // where each thread's match started
+  std::vector<uint32_t> mark;                   // the step that last added each position
   std::vector<int32_t> stack;
   uint32_t step = 0;
 };

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kHexAsciiMark[] = "HA";  // before a HEXASCII file's header line
-
 bool EndsWithIgnoringCase(const std::string& text, const char* end) {
   size_t n = strlen(end);
   return text.size() >= n && SameNameIgnoringCase(std::string_view(text).substr(text.size() - n), end);
@@ -89,153 +87,9 @@ bool ReadWholeFile(const fs::path& path, std::string* bytes, std::string* why) {
   return read;
 }
 
-void AppendCodePoint(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | c >> 6);
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | c >> 12);
-    *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | c >> 18);
-    *out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-const uint32_t kReplacement = 0xFFFD;
-
-// UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
-void AppendUtf16(const std::vector<uint16_t>& units, std::string* out) {
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      AppendCodePoint(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u), out);
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendCodePoint(kReplacement, out);
-    } else {
-      AppendCodePoint(u, out);
-    }
-  }
-}
-
-// The length of the well-formed UTF-8 sequence at p (at most n bytes); 0 if none starts there.
-size_t Utf8Length(const unsigned char* p, size_t n) {
-  unsigned char c = p[0];
-  if (c < 0x80) return 1;
-  size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (length == 0 || length > n) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-  if (c == 0xED && p[1] >= 0xA0) return 0;  // a surrogate
-  if (c == 0xF0 && p[1] < 0x90) return 0;   // overlong
-  if (c == 0xF4 && p[1] >= 0x90) return 0;  // past U+10FFFF
-  return length;
-}
-
-void AppendValidUtf8(const std::string& bytes, size_t from, std::string* out) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (size_t i = from; i < bytes.size();) {
-    size_t n = Utf8Length(p + i, bytes.size() - i);
-    if (n == 0) {
-      AppendCodePoint(kReplacement, out);
-      ++i;
-    } else {
-      out->append(bytes, i, n);
-      i += n;
-    }
-  }
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The $$HEXn$$ run at text[at]: its n units, and where the text after its
-// $$ENDHEX$$ starts; false when it is not a whole run.
-bool HexRun(const std::string& text, size_t at, std::vector<uint16_t>* units, size_t* after) {
-  static const char kOpen[] = "$$HEX";
-  static const char kClose[] = "$$ENDHEX$$";
-  size_t p = at + strlen(kOpen);
-  size_t count = 0, digits = 0;
-  while (p < text.size() && text[p] >= '0' && text[p] <= '9' && digits < 8) {
-    count = count * 10 + static_cast<size_t>(text[p++] - '0');
-    ++digits;
-  }
-  if (digits == 0 || text.compare(p, 2, "$$") != 0 || text.size() - (p + 2) < 4 * count) return false;
-  p += 2;
-  units->clear();
-  for (size_t u = 0; u < count; ++u, p += 4) {
-    int d[4];
-    for (int k = 0; k < 4; ++k)
-      if ((d[k] = HexValue(text[p + k])) < 0) return false;
-    units->push_back(static_cast<uint16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8));
-  }
-  if (text.compare(p, strlen(kClose), kClose) != 0) return false;
-  *after = p + strlen(kClose);
-  return true;
-}
-
-// HEXASCII text from from on: 7-bit text with $$HEXn$$ runs; a run that is
-// not whole stays as it is written.
-void AppendHexAscii(const std::string& text, size_t from, std::string* out) {
-  std::vector<uint16_t> units;
-  size_t at = from;
-  for (size_t run = text.find("$$HEX", at); run != std::string::npos; run = text.find("$$HEX", at)) {
-    size_t after = 0;
-    if (!HexRun(text, run, &units, &after)) {
-      AppendValidUtf8(text.substr(at, run + 1 - at), 0, out);
-      at = run + 1;
-      continue;
-    }
-    AppendValidUtf8(text.substr(at, run - at), 0, out);
-    AppendUtf16(units, out);
-    at = after;
-  }
-  AppendValidUtf8(text, at, out);
-}
-
-void AppendUtf16Bytes(const std::string& bytes, size_t from, bool bigEndian, std::string* out) {
-  std::vector<uint16_t> units;
-  units.reserve((bytes.size() - from) / 2);
-  for (size_t i = from; i + 1 < bytes.size(); i += 2) {
-    unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-    units.push_back(static_cast<uint16_t>(bigEndian ? a << 8 | b : b << 8 | a));
-  }
-  AppendUtf16(units, out);
-  if ((bytes.size() - from) % 2) AppendCodePoint(kReplacement, out);
-}
-
-// Code page 1252 text as UTF-8: runs of ASCII copied whole, the rest by the reader's table.
-std::string Utf8OfAnsi(const std::string& text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  const char* high = p;
-  while (high < end && static_cast<unsigned char>(*high) < 0x80) ++high;
-  if (high == end) return text;
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  std::string run;
-  while (p < end) {
-    out.append(p, high);
-    const char* ascii = high;
-    while (ascii < end && static_cast<unsigned char>(*ascii) >= 0x80) ++ascii;
-    run.assign(high, ascii);
-    PblAppendUtf8(run, &out);
-    p = ascii;
-    high = p;
-    while (high < end && static_cast<unsigned char>(*high) < 0x80) ++high;
-  }
-  return out;
+// A library's name or comment as UTF-8.
+std::string Text(const PblLibrary& library, const std::string& text, const SourceOptions& options) {
+  return PblTextUtf8(library, text, options.codePage);
 }
 
 void ReadLibrary(const std::string& path, const fs::path& file, const SourceOptions& options,
@@ -251,24 +105,29 @@ void ReadLibrary(const std::string& path, const fs::path& file, const SourceOpti
   bool open = PblOpenFile(file.c_str(), &library, &error);
 #endif
   if (!open) {
-    problems->push_back(SourceProblem{std::string(), path + ": " + error});
+    problems->push_back(SourceProblem{std::string(), path + ": " + error, true});
     return;
   }
-  for (const PblObject& object : PblDirectory(library)) {
-    if (object.source < 0 || !Wanted(options, object.type)) continue;
-    SourceText source;
-    source.name = Utf8OfAnsi(object.name + "." + PblSourceExtension(object.type));
-    source.key = source.name;
-    source.where = path + "(" + source.name + ")";
-    source.library = path;
-    source.type = object.type;
-    std::string text;
-    if (!PblExportText(library, object, &text, &error)) {
-      problems->push_back(SourceProblem{source.key, source.where + ": " + error});
+  for (const std::string& problem : library.problems)
+    problems->push_back(SourceProblem{std::string(), path + ": " + problem, false});
+  std::string name, note, source;
+  for (const PblEntry& entry : library.entries) {
+    if (entry.form != PBL_SOURCE || !PblSourceExtension(entry.type) || !Wanted(options, entry.type)) continue;
+    SourceText text;
+    text.library = path;
+    text.type = entry.type;
+    bool read = PblExportName(library, entry, &name, &note, &error);
+    text.name = read ? Text(library, name, options) : Text(library, PblEntryCalled(entry), options);
+    text.key = text.name;
+    text.where = path + "(" + text.name + ")";
+    if (!read || !PblReadSourceUtf8(library, entry, options.codePage, &source, &error)) {
+      problems->push_back(SourceProblem{text.key, text.where + ": " + error, false});
       continue;
     }
-    source.text = Utf8OfAnsi(text);
-    texts->push_back(std::move(source));
+    size_t dot = text.name.rfind('.');
+    text.text = PblPainterFile(text.name.substr(0, dot), PblSourceExtension(entry.type),
+                               Text(library, entry.comment, options), source);
+    texts->push_back(std::move(text));
   }
   PblClose(&library);
 }
@@ -287,7 +146,7 @@ void ReadFolder(const std::string& path, const SourceOptions& options, std::vect
     files.push_back(walk->path().lexically_relative(root).generic_u8string());
   }
   if (error) {
-    problems->push_back(SourceProblem{std::string(), path + ": cannot read the folder: " + error.message()});
+    problems->push_back(SourceProblem{std::string(), path + ": cannot read the folder: " + error.message(), true});
     return;
   }
   std::sort(files.begin(), files.end());
@@ -301,10 +160,13 @@ void ReadFolder(const std::string& path, const SourceOptions& options, std::vect
     source.name = file.substr(file.find_last_of('/') + 1);
     source.type = TypeOfName(source.name);
     if (!ReadWholeFile(root / fs::u8path(file), &bytes, &why)) {
-      problems->push_back(SourceProblem{source.key, source.where + ": " + why});
+      problems->push_back(SourceProblem{source.key, source.where + ": " + why, false});
       continue;
     }
-    source.text = DecodeSourceFile(bytes);
+    if (!DecodeSourceFile(bytes, options.codePage, &source.text, &why)) {
+      problems->push_back(SourceProblem{source.key, source.where + ": " + why, false});
+      continue;
+    }
     texts->push_back(std::move(source));
   }
 }
@@ -324,26 +186,44 @@ std::string LowerName(std::string_view name) {
   return lower;
 }
 
-std::string DecodeSourceFile(const std::string& bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+bool DecodeSourceFile(const std::string& bytes, int codePage, std::string* text, std::string* why) {
+  text->clear();
+  std::u16string units;
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    AppendValidUtf8(bytes, 3, &out);
-  } else if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
-    AppendUtf16Bytes(bytes, 2, false, &out);
-  } else if (bytes.compare(0, 2, "\xFE\xFF") == 0) {
-    AppendUtf16Bytes(bytes, 2, true, &out);
-  } else if (bytes.compare(0, strlen(kHexAsciiMark), kHexAsciiMark) == 0 &&
-             bytes.compare(strlen(kHexAsciiMark), strlen(kPblExportHeader), kPblExportHeader) == 0) {
-    AppendHexAscii(bytes, strlen(kHexAsciiMark), &out);
-  } else {
-    out = Utf8OfAnsi(bytes);
+    *text = bytes.substr(3);
+    if (PblUtf8ToUtf16(*text, &units)) return true;
+    *why = "it starts as UTF-8 does but is not well-formed UTF-8";
+    return false;
   }
-  return out;
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
+    if (bytes.size() % 2) {
+      *why = "it starts as UTF-16LE does but has an odd number of bytes";
+      return false;
+    }
+    units.resize((bytes.size() - 2) / 2);
+    for (size_t i = 0; i < units.size(); ++i)
+      units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                       static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
+    *text = PblUtf16ToUtf8(units);
+    return true;
+  }
+  size_t mark = strlen(kPblHexAsciiMark);
+  if (bytes.compare(0, mark, kPblHexAsciiMark) == 0 &&
+      bytes.compare(mark, strlen(kPblExportHeader), kPblExportHeader) == 0) {
+    if (!PblFromHexAscii(bytes.substr(mark), &units, why)) {
+      *why = "HEXASCII: " + *why;
+      return false;
+    }
+    *text = PblUtf16ToUtf8(units);
+    return true;
+  }
+  PblLibrary ansi = PblLibrary();  // text read as an ANSI library's is
+  *text = PblTextUtf8(ansi, bytes, codePage);
+  return true;
 }
 
-void ReadSources(const std::vector<std::string>& paths, const SourceOptions& options,
-                 std::vector<SourceText>* texts, std::vector<SourceProblem>* problems) {
+void ReadSources(const std::vector<std::string>& paths, const SourceOptions& options, std::vector<SourceText>* texts,
+                 std::vector<SourceProblem>* problems) {
 #ifdef __GLIBC__
   // A library is read whole and let go; memory given back to the system
   // between two libraries must be given fresh pages again, which costs more
@@ -357,7 +237,7 @@ void ReadSources(const std::vector<std::string>& paths, const SourceOptions& opt
     std::error_code error;
     fs::file_status status = fs::status(file, error);
     if (error) {
-      problems->push_back(SourceProblem{std::string(), path + ": " + error.message()});
+      problems->push_back(SourceProblem{std::string(), path + ": " + error.message(), true});
       continue;
     }
     if (fs::is_directory(status)) {
@@ -367,7 +247,7 @@ void ReadSources(const std::vector<std::string>& paths, const SourceOptions& opt
     char head[64];
     size_t headSize = 0;
     if (!ReadHead(file, head, sizeof(head), &headSize, &why)) {
-      problems->push_back(SourceProblem{std::string(), path + ": " + why});
+      problems->push_back(SourceProblem{std::string(), path + ": " + why, true});
       continue;
     }
     if (PblHasLibrarySignature(head, headSize)) {
@@ -375,7 +255,7 @@ void ReadSources(const std::vector<std::string>& paths, const SourceOptions& opt
       continue;
     }
     if (!ReadWholeFile(file, &bytes, &why)) {
-      problems->push_back(SourceProblem{std::string(), path + ": " + why});
+      problems->push_back(SourceProblem{std::string(), path + ": " + why, true});
       continue;
     }
     SourceText source;
@@ -384,7 +264,10 @@ void ReadSources(const std::vector<std::string>& paths, const SourceOptions& opt
     source.key = source.name;
     source.type = TypeOfName(source.name);
     if (!Wanted(options, source.type)) continue;
-    source.text = DecodeSourceFile(bytes);
+    if (!DecodeSourceFile(bytes, options.codePage, &source.text, &why)) {
+      problems->push_back(SourceProblem{source.key, source.where + ": " + why, false});
+      continue;
+    }
     texts->push_back(std::move(source));
   }
 }
@@ -436,5 +319,20 @@ bool ParseTypes(const std::string& list, std::vector<int32_t>* types, std::strin
     }
     types->push_back(found);
   }
+  return true;
+}
+
+bool ParseCodePage(const std::string& number, int* codePage, std::string* why) {
+  int value = 0;
+  bool digits = !number.empty() && number.size() <= 5;
+  for (char c : number) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) value = value * 10 + (c - '0');
+  }
+  if (!digits || !PblKnownCodePage(value)) {
+    *why = "no code page " + number + " (874, 932, 936, 949, 950, 1250 to 1258)";
+    return false;
+  }
+  *codePage = value;
   return true;
 }

@@ -134,8 +134,8 @@ int Export(const std::string& path, const std::string& folder) {
   if (!Open(path, &library)) return EXIT_FAILED;
   Warn(library, path);
   struct stat info;
-  if (mkdir(folder.c_str(), 0777) != 0 && !(errno == EEXIST && stat(folder.c_str(), &info) == 0 &&
-                                            S_ISDIR(info.st_mode))) {
+  if (mkdir(folder.c_str(), 0777) != 0 &&
+      !(errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     Fail("cannot create the folder " + folder + ": " + strerror(errno));
     PblClose(&library);
     return EXIT_FAILED;
@@ -306,9 +306,12 @@ int main(int argc, char** argv) {
   if (words.size() == 3 && words[0] == "export") return Export(words[1], words[2]);
   if ((words.size() == 2 || words.size() == 3) && words[0] == "cat")
     return Cat(words[1], words.size() == 3 ? argv[3] : nullptr);
-  if (!words.empty() && words[0] == "find") return FindCommand(std::vector<std::string>(words.begin() + 1, words.end()));
-  if (!words.empty() && words[0] == "tree") return TreeCommand(std::vector<std::string>(words.begin() + 1, words.end()));
-  if (!words.empty() && words[0] == "diff") return DiffCommand(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!words.empty() && words[0] == "find")
+    return FindCommand(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!words.empty() && words[0] == "tree")
+    return TreeCommand(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!words.empty() && words[0] == "diff")
+    return DiffCommand(std::vector<std::string>(words.begin() + 1, words.end()));
   Usage(stderr);
   return EXIT_USAGE;
 }

@@ -23,14 +23,14 @@ namespace {
 enum ClassKind { CLASS_DEFINED, CLASS_SYSTEM, CLASS_MISSING };
 
 struct ClassNode {
-  std::string name;      // as the source declares it, or as the table spells a system class
-  std::string lower;     // the name folded, as PowerScript compares names
+  std::string name;   // as the source declares it, or as the table spells a system class
+  std::string lower;  // the name folded, as PowerScript compares names
   ClassKind kind;
   std::string where;     // the library, or the file, that defines it
   std::string also;      // where else it is defined, "; " between; the first definition is the one used
   std::string ancestor;  // as the source names it
   int parent = -1;
-  std::string cycle;     // "a -> b -> a" where the cycle was broken at this node
+  std::string cycle;  // "a -> b -> a" where the cycle was broken at this node
   std::vector<int> children;
 };
 
@@ -65,8 +65,7 @@ bool GlobalType(const std::string& text, std::string* name, std::string* ancesto
     size_t at = 0;
     Blanks(line, &at);
     if (at >= line.size() || (line[at] != 'g' && line[at] != 'G')) continue;
-    if (!Word(line, &at, "global") || !Blanks(line, &at) || !Word(line, &at, "type") || !Blanks(line, &at))
-      continue;
+    if (!Word(line, &at, "global") || !Blanks(line, &at) || !Word(line, &at, "type") || !Blanks(line, &at)) continue;
     std::string_view declared = Identifier(line, &at);
     if (declared.empty() || !Blanks(line, &at) || !Word(line, &at, "from") || !Blanks(line, &at)) continue;
     std::string_view from = Identifier(line, &at);
@@ -243,12 +242,18 @@ void Walk(const Tree& tree, int root, bool dot, std::vector<bool>* reached, std:
 
 int TreeCommand(const std::vector<std::string>& words) {
   bool dot = false;
-  std::string from;
+  SourceOptions options;
+  std::string from, why;
   bool haveFrom = false;
   std::vector<std::string> paths;
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i] == "--dot") {
       dot = true;
+    } else if (words[i] == "--codepage" && i + 1 < words.size()) {
+      if (!ParseCodePage(words[++i], &options.codePage, &why)) {
+        QueryProblem("tree: " + why);
+        return QUERY_TROUBLE;
+      }
     } else if (words[i] == "--from" && i + 1 < words.size()) {
       from = words[++i];
       haveFrom = true;
@@ -267,7 +272,7 @@ int TreeCommand(const std::vector<std::string>& words) {
   }
   std::vector<SourceText> texts;
   std::vector<SourceProblem> problems;
-  ReadSources(paths, SourceOptions(), &texts, &problems);
+  ReadSources(paths, options, &texts, &problems);
   for (const SourceProblem& problem : problems) QueryProblem(problem.text);
 
   Tree tree;
