@@ -1,7 +1,7 @@
 # find, tree and diff in tarnwick-pbl: their sources, the dtl headers diff
 # uses (Debian's libdtl-dev, header-only, BSD licensed; scripts/tools.sh
 # installs it), and, in the native build, their tests and benchmark.
-target_sources(tarnwick_pbl PRIVATE command/sources.cpp command/regex.cpp command/find.cpp command/tree.cpp
+target_sources(tarnwick_pbl PRIVATE command/sources.cpp command/extended_regex.cpp command/find.cpp command/tree.cpp
                                     command/diff.cpp command/queries.cpp)
 target_include_directories(tarnwick_pbl PRIVATE ${PBL_PROJECT_ROOT})  # scripttext/id_chars.h
 
@@ -17,9 +17,9 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING)
-  add_pbl_test(pbl_query_test tests/query_test.cpp tests/testdata.cpp tests/make_library.cpp)
+  add_pbl_test(pbl_query_test tests/query_test.cpp tests/testdata.cpp tests/make_library.cpp command/extended_regex.cpp)
   add_dependencies(pbl_query_test tarnwick_pbl)
-  target_include_directories(pbl_query_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command)
+  target_include_directories(pbl_query_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command ${PBL_PROJECT_ROOT})
 
   # The benchmark bench.sh runs: find against grep -r, tree and diff of a
   # made application of 7,000 entries.

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "extended_regex.h"
 #include "format.h"
 #include "pbl.h"
-#include "regex.h"
 #include "scripttext/id_chars.h"
 #include "sources.h"
 

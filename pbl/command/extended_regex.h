@@ -15,8 +15,8 @@
 // are identifier boundaries and "\w", "\W" identifier characters and others,
 // by PowerScript's identifier characters (scripttext/id_chars.h). A "{" that
 // does not start a count is itself. Back-references are not supported.
-#ifndef PBL_COMMAND_REGEX_H
-#define PBL_COMMAND_REGEX_H
+#ifndef PBL_COMMAND_EXTENDED_REGEX_H
+#define PBL_COMMAND_EXTENDED_REGEX_H
 
 #include <stddef.h>
 #include <stdint.h>

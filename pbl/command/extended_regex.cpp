@@ -1,7 +1,7 @@
 // The extended regular expressions of find -E: a parser that checks the
 // pattern into a tree, the tree compiled to a program, and the program run on
 // a line thread by thread.
-#include "regex.h"
+#include "extended_regex.h"
 
 #include <stdio.h>
 
@@ -616,7 +616,16 @@ bool RegexSearch(const Regex& regex, RegexScratch* s, std::string_view line, siz
       }
       AddThread(regex, s, &s->current, &s->currentStart, 0, at, before, here, &best);
     }
-    if (s->current.empty() || here == kNone) break;
+    if (here == kNone) break;
+    if (s->current.empty()) {
+      if (best != std::string_view::npos) break;
+      // Nothing started here: on to the next character.
+      before = here;
+      at += length;
+      here = CharacterAt(line, at, &length);
+      NewStep(s);
+      continue;
+    }
     size_t nextAt = at + length, nextLength = 0;
     uint32_t after = CharacterAt(line, nextAt, &nextLength);
     s->next.clear();
