@@ -22,6 +22,7 @@ install_missing() {
   command -v make >/dev/null 2>&1 || need+=(make)
   command -v zip >/dev/null 2>&1 || need+=(zip)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  [ -f /usr/include/dtl/dtl.hpp ] || need+=(libdtl-dev)  # tarnwick-pbl diff's edit scripts (header-only)
   if ! command -v wine >/dev/null 2>&1 || ! dpkg -s wine32:i386 >/dev/null 2>&1; then
     need+=(wine wine32:i386)
   fi
