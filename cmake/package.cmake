@@ -1,5 +1,6 @@
 # The download: tarnwick.dll, fenwold.dll, the 64-bit x64/fenwold.dll, the
-# probe, the PowerScript declarations and the reference, laid out in dist/ and zipped there as
+# probe, the library reader tarnwick-pbl.exe, the PowerScript declarations and
+# the reference, laid out in dist/ and zipped there as
 # tarnwick-fenwold-<version>.zip. The ORCA stand-in is a test double and is
 # never part of it.
 set(PACKAGE_NAME tarnwick-fenwold-${PRODUCT_VERSION})
@@ -14,7 +15,7 @@ function(package_dist_target)
   set(programs)
   set(staged)
   set(targets)
-  foreach(target tarnwick fenwold tarnwick_probe)
+  foreach(target tarnwick fenwold tarnwick_probe tarnwick_pbl)
     if(TARGET ${target})
       list(APPEND programs $<TARGET_FILE:${target}>)
       list(APPEND staged ${stage}/$<TARGET_FILE_NAME:${target}>)

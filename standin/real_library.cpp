@@ -32,12 +32,24 @@ struct Opened {
   std::vector<PblObject> objects;
 };
 
+// A library whose directory the reader walks only in part is refused, as
+// ORCA refuses a damaged library; names and comments are in code page 1252.
 bool Open(const char* path, Opened* opened, int32_t* result, std::string* error) {
   std::string why;
-  if (!PblOpenFile(path, &opened->file, &why))
+  if (!PblOpenFile(path, &opened->file, &why) || !opened->file.problems.empty()) {
+    if (why.empty()) why = opened->file.problems[0];
+    PblClose(&opened->file);
     return !Answer(ORCA_LIBRARY_IO_ERROR, std::string("Library ") + path + " cannot be read: " + why, result, error);
-  opened->objects = PblDirectory(opened->file);
+  }
+  opened->objects = PblDirectory1252(opened->file);
   return true;
+}
+
+// The library comment in code page 1252; its commentProblem says when it has none.
+std::string Comment1252(const PblLibrary& file) {
+  std::string comment, why;
+  PblText1252(file, file.comment, &comment, &why);
+  return comment;
 }
 
 // The object of that name (without regard to case, as ORCA compares) and type; -1 if none.
@@ -51,8 +63,7 @@ int FindObject(const std::vector<PblObject>& objects, const char* name, int32_t 
 bool Locate(const char* path, const char* name, int32_t type, Opened* opened, int* index, int32_t* result,
             std::string* error) {
   if (type < 0 || type >= HOST_ENTRY_TYPE_COUNT)
-    return !Answer(ORCA_INVALID_PARAMETERS, "The entry type " + std::to_string(type) + " is not known.", result,
-                   error);
+    return !Answer(ORCA_INVALID_PARAMETERS, "The entry type " + std::to_string(type) + " is not known.", result, error);
   if (!Open(path, opened, result, error)) return false;
   *index = FindObject(opened->objects, name, type);
   if (*index >= 0) return true;
@@ -75,8 +86,8 @@ bool SourceOf(const PblLibrary& file, const PblObject& object, std::string* sour
   std::string problem;
   if (!object.problem.empty() || !PblExportSource(file, object, source, &problem)) {
     *code = ORCA_LIBRARY_IO_ERROR;
-    *why = object.name + " (" + PblTypeName(object.type) + ") cannot be read: " +
-           (object.problem.empty() ? problem : object.problem);
+    *why = object.name + " (" + PblTypeName(object.type) +
+           ") cannot be read: " + (object.problem.empty() ? problem : object.problem);
     source->clear();
     return false;
   }
@@ -93,7 +104,7 @@ bool Directory(const char* path, char* comment, int32_t size, Callback callback,
                   std::string("The comment of library ") + path + " cannot be read: " + opened.file.commentProblem,
                   result, error);
   }
-  if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), opened.file.comment);
+  if (comment && size > 0) CopyArea(comment, static_cast<size_t>(size), Comment1252(opened.file));
   for (const PblObject& object : opened.objects) {
     HostDirectoryRecord record = {};
     CopyArea(record.comment, sizeof(record.comment), object.comment);
@@ -107,8 +118,8 @@ bool Directory(const char* path, char* comment, int32_t size, Callback callback,
   return Answer(ORCA_OK, std::string(), result, error);
 }
 
-bool Information(const char* path, const char* name, int32_t type, HostInformationRecord* information,
-                 int32_t* result, std::string* error) {
+bool Information(const char* path, const char* name, int32_t type, HostInformationRecord* information, int32_t* result,
+                 std::string* error) {
   Opened opened = Opened();
   int index;
   if (!Locate(path, name, type, &opened, &index, result, error)) return true;
@@ -200,9 +211,14 @@ bool IsRealLibraryFile(const char* path) {
 bool ReadRealLibrary(const std::string& content, Library* library, std::string* why) {
   PblLibrary file = PblLibrary();
   if (!PblOpenBytes(content.data(), content.size(), &file, why)) return false;
+  if (!file.problems.empty()) {
+    *why = file.problems[0];
+    PblClose(&file);
+    return false;
+  }
   *library = Library();
-  library->comment = file.comment;
-  for (const PblObject& object : PblDirectory(file)) {
+  library->comment = Comment1252(file);
+  for (const PblObject& object : PblDirectory1252(file)) {
     Entry entry;
     entry.type = object.type;
     entry.stamp = PblClamped(object.timeStamp);
@@ -221,14 +237,13 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
   switch (ordinal) {
     case ORD_LIBRARY_DIRECTORY:
       return IsRealLibraryFile(Text(a[1])) &&
-             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<Callback>(a[4]),
-                       Arg<void*>(a[5]), result, error);
+             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]), result, error);
     case ORD_LIBRARY_ENTRY_INFORMATION:
-      return IsRealLibraryFile(Text(a[1])) && Information(Text(a[1]), Text(a[2]), Int(a[3]),
-                                                          Arg<HostInformationRecord*>(a[4]), result, error);
+      return IsRealLibraryFile(Text(a[1])) &&
+             Information(Text(a[1]), Text(a[2]), Int(a[3]), Arg<HostInformationRecord*>(a[4]), result, error);
     case ORD_LIBRARY_ENTRY_EXPORT:
-      return IsRealLibraryFile(Text(a[1])) && Export(Text(a[1]), Text(a[2]), Int(a[3]),
-                                                     Arg<char*>(a[4]), Int(a[5]), result, error);
+      return IsRealLibraryFile(Text(a[1])) &&
+             Export(Text(a[1]), Text(a[2]), Int(a[3]), Arg<char*>(a[4]), Int(a[5]), result, error);
     case ORD_OBJECT_QUERY_HIERARCHY:
     case ORD_OBJECT_QUERY_REFERENCE:
     case ORD_COMPILE_ENTRY_REGENERATE:

@@ -4,6 +4,8 @@
 #include "commands.h"
 
 const char kQueryUsage[] =
+    "\n"
+    "Commands that take libraries and folders of source files alike:\n"
     "  find [-i] [-w] [--code] [--type T,...] [-E] [--count] PATTERN LIB|FOLDER...\n"
     "                         every line holding PATTERN (plain text; -E an extended\n"
     "                         regular expression), as LIB(ENTRY.EXT):LINE:COLUMN: text\n"

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files.h"
 #include "pbl.h"
 
 namespace fs = std::filesystem;
@@ -41,17 +42,9 @@ bool Wanted(const SourceOptions& options, int32_t type) {
   return options.types.empty() || std::find(options.types.begin(), options.types.end(), type) != options.types.end();
 }
 
-FILE* OpenRead(const fs::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
-#else
-  return fopen(path.c_str(), "rb");
-#endif
-}
-
 // The first bytes of a file, to tell a library from a source file.
-bool ReadHead(const fs::path& path, char* head, size_t room, size_t* size, std::string* why) {
-  FILE* file = OpenRead(path);
+bool ReadHead(const std::string& path, char* head, size_t room, size_t* size, std::string* why) {
+  FILE* file = OpenFile(path, "rb");
   if (!file) {
     *why = std::string("cannot open the file: ") + strerror(errno);
     return false;
@@ -63,46 +56,22 @@ bool ReadHead(const fs::path& path, char* head, size_t room, size_t* size, std::
   return read;
 }
 
-bool ReadWholeFile(const fs::path& path, std::string* bytes, std::string* why) {
-  FILE* file = OpenRead(path);
-  if (!file) {
-    *why = std::string("cannot open the file: ") + strerror(errno);
-    return false;
-  }
-  // One read into a buffer of the file's size; whatever follows, if it grew, after it.
-  bytes->clear();
-  long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
-  if (size > 0 && fseek(file, 0, SEEK_SET) == 0) {
-    bytes->resize(static_cast<size_t>(size));
-    bytes->resize(fread(&(*bytes)[0], 1, bytes->size(), file));
-  } else {
-    rewind(file);
-  }
-  char chunk[1 << 16];
-  size_t n;
-  while (!ferror(file) && (n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->append(chunk, n);
-  bool read = !ferror(file);
-  if (!read) *why = std::string("cannot read the file: ") + strerror(errno);
-  fclose(file);
-  return read;
-}
-
 // A library's name or comment as UTF-8.
 std::string Text(const PblLibrary& library, const std::string& text, const SourceOptions& options) {
   return PblTextUtf8(library, text, options.codePage);
 }
 
-void ReadLibrary(const std::string& path, const fs::path& file, const SourceOptions& options,
-                 std::vector<SourceText>* texts, std::vector<SourceProblem>* problems) {
+void ReadLibrary(const std::string& path, const SourceOptions& options, std::vector<SourceText>* texts,
+                 std::vector<SourceProblem>* problems) {
   PblLibrary library;
   std::string error;
 #ifdef _WIN32
   // The reader opens a file by an 8-bit name; a wide one is read here.
   std::string bytes;
-  bool open = ReadWholeFile(file, &bytes, &error) && PblOpenBytes(bytes.data(), bytes.size(), &library, &error);
+  bool open = ReadFileBytes(path, &bytes, &error) && PblOpenBytes(bytes.data(), bytes.size(), &library, &error);
   std::string().swap(bytes);
 #else
-  bool open = PblOpenFile(file.c_str(), &library, &error);
+  bool open = PblOpenFile(path.c_str(), &library, &error);
 #endif
   if (!open) {
     problems->push_back(SourceProblem{std::string(), path + ": " + error, true});
@@ -110,6 +79,7 @@ void ReadLibrary(const std::string& path, const fs::path& file, const SourceOpti
   }
   for (const std::string& problem : library.problems)
     problems->push_back(SourceProblem{std::string(), path + ": " + problem, false});
+  size_t first = texts->size();
   std::string name, note, source;
   for (const PblEntry& entry : library.entries) {
     if (entry.form != PBL_SOURCE || !PblSourceExtension(entry.type) || !Wanted(options, entry.type)) continue;
@@ -130,6 +100,9 @@ void ReadLibrary(const std::string& path, const fs::path& file, const SourceOpti
     texts->push_back(std::move(text));
   }
   PblClose(&library);
+  // In the order of their names, as a folder's files are, an entry named by its export name included.
+  std::sort(texts->begin() + static_cast<long>(first), texts->end(),
+            [](const SourceText& a, const SourceText& b) { return a.name < b.name; });
 }
 
 void ReadFolder(const std::string& path, const SourceOptions& options, std::vector<SourceText>* texts,
@@ -159,7 +132,7 @@ void ReadFolder(const std::string& path, const SourceOptions& options, std::vect
     source.key = file;
     source.name = file.substr(file.find_last_of('/') + 1);
     source.type = TypeOfName(source.name);
-    if (!ReadWholeFile(root / fs::u8path(file), &bytes, &why)) {
+    if (!ReadFileBytes((root / fs::u8path(file)).u8string(), &bytes, &why)) {
       problems->push_back(SourceProblem{source.key, source.where + ": " + why, false});
       continue;
     }
@@ -246,15 +219,15 @@ void ReadSources(const std::vector<std::string>& paths, const SourceOptions& opt
     }
     char head[64];
     size_t headSize = 0;
-    if (!ReadHead(file, head, sizeof(head), &headSize, &why)) {
+    if (!ReadHead(path, head, sizeof(head), &headSize, &why)) {
       problems->push_back(SourceProblem{std::string(), path + ": " + why, true});
       continue;
     }
     if (PblHasLibrarySignature(head, headSize)) {
-      ReadLibrary(path, file, options, texts, problems);
+      ReadLibrary(path, options, texts, problems);
       continue;
     }
-    if (!ReadWholeFile(file, &bytes, &why)) {
+    if (!ReadFileBytes(path, &bytes, &why)) {
       problems->push_back(SourceProblem{std::string(), path + ": " + why, true});
       continue;
     }

@@ -65,15 +65,11 @@ int32_t PblTypeOfSourceText(const std::string& text, std::string* name, std::str
   if (StartsWith(text, 0, "release ")) return 1;
   if (StartsWith(text, 0, "PIPELINE(")) return 8;
   if (StartsWith(text, 0, "EXE:") || StartsWith(text, 0, "GeneratorID:")) return 9;
-  // The first "global type" line after the forward declarations, if any.
-  size_t at = 0;
-  if (StartsWith(text, 0, "forward\r\n")) {
-    size_t end = text.find("\r\nend forward\r\n");
-    if (end == std::string::npos) return PBL_TYPE_NONE;
-    at = end + strlen("\r\nend forward\r\n");
-  }
-  size_t line = text.find("global type ", at);
-  if (line == std::string::npos || (line > 0 && text[line - 1] != '\n')) return PBL_TYPE_NONE;
+  // The first "global type" line, in the forward declarations or after them,
+  // names the object itself.
+  size_t line = StartsWith(text, 0, "global type ") ? 0 : text.find("\nglobal type ");
+  if (line == std::string::npos) return PBL_TYPE_NONE;
+  if (text[line] == '\n') ++line;
   size_t p = line + strlen("global type ");
   *name = IdentifierAt(text, p);
   p += name->size();
@@ -113,7 +109,7 @@ bool PblExportName(const PblLibrary& library, const PblEntry& entry, std::string
   std::string shown = object.empty() ? Format("entry at 0x%X", entry.record) : object;
   *name = shown + " (entry without a name)." + PblSourceExtension(entry.type);
   *note = Format("the entry at 0x%X has no name; ", entry.record) +
-          (object.empty() ? std::string("its source names no type")
+          (object.empty() ? std::string("its source names no object")
                           : "its source is that of " + object + (ancestor.empty() ? "" : " from " + ancestor)) +
           ", so it is written as a " + PblTypeName(entry.type) + " under a name that says it had none";
   return true;

@@ -20,12 +20,12 @@ bool PblUnitsToCp1252(const std::u16string& units, std::string* text, std::strin
 // Appends the UTF-8 form of the character c to out.
 void PblAppendCharacter(uint32_t c, std::string* out);
 
-// The type a source's text shows by its first line: a DataWindow's
-// "release N;", a pipeline's "PIPELINE(", a project's "EXE:" or
-// "GeneratorID:", and otherwise its "global type NAME from ANCESTOR" line
-// (NAME and ANCESTOR given back): the application, window, menu, function and
-// structure of the system classes, a user object from any other ancestor.
-// PBL_TYPE_NONE for a text that shows none.
+// The type a source's text shows: a DataWindow's "release N;" at its start,
+// a pipeline's "PIPELINE(", a project's "EXE:" or "GeneratorID:", and
+// otherwise its first "global type NAME from ANCESTOR" line (NAME and
+// ANCESTOR given back): application, window, menu, function and structure by
+// their system classes, a user object from any other ancestor. PBL_TYPE_NONE
+// for a text that shows none.
 int32_t PblTypeOfSourceText(const std::string& text, std::string* name, std::string* ancestor);
 
 // The type and form an entry name's extension gives (compared without case).

@@ -160,6 +160,10 @@ std::string PblUtf16ToUtf8(const std::u16string& units);
 // UTF-8 text as UTF-16 code units; false where text is not well-formed UTF-8.
 bool PblUtf8ToUtf16(const std::string& text, std::u16string* units);
 
+// Whether PblDirectory makes an object of entry: a source or compiled entry
+// of one of the 11 types, with a name.
+bool PblIsObjectEntry(const PblEntry& entry);
+
 // The objects of the library's 11 types, sorted by name then type code.
 // Entries of other extensions, .pra/.bin entries and entries without a name
 // are left out.

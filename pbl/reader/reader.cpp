@@ -239,13 +239,14 @@ bool ReadRecord(const PblLibrary& library, const Layout& layout, uint32_t node, 
   for (uint32_t i = 0; i <= characters; ++i) {
     bool nul = name[i * layout.unit] == 0 && (layout.unit == 1 || name[i * layout.unit + 1] == 0);
     if (nul && i < characters) {
-      if (entry->problem.empty()) entry->problem = Format("its name holds a NUL after %u characters", i);
+      if (entry->problem.empty()) entry->problem = Format("its name holds a NUL at character %u", i + 1);
       characters = i;
       break;
     }
     if (!nul && i == characters) {
       if (entry->problem.empty()) entry->problem = "its name is not ended by a NUL";
       characters = i + 1;
+      break;
     }
   }
   entry->record = at;
@@ -315,8 +316,9 @@ bool WalkTree(PblLibrary* library, const Layout& layout, Owners* owners, std::st
         std::string record = Format("entry record %u of the node at 0x%X (at 0x%X) ", i + 1, node.at, at);
         library->problems.push_back(
             record + why +
-            (i + 1 == count ? std::string(": it cannot be read")
-                            : Format(": it and the node's %u records after it cannot be read", count - i - 1)));
+            (i + 1 == count   ? std::string(": it cannot be read")
+             : i + 2 == count ? std::string(": it and the node's record after it cannot be read")
+                              : Format(": it and the node's %u records after it cannot be read", count - i - 1)));
         whole = false;
         break;
       }
@@ -613,12 +615,15 @@ bool PblReadSourceUtf8(const PblLibrary& library, const PblEntry& entry, int cod
   return true;
 }
 
+bool PblIsObjectEntry(const PblEntry& entry) {
+  return entry.type != PBL_TYPE_NONE && (entry.form == PBL_SOURCE || entry.form == PBL_COMPILED) && !entry.name.empty();
+}
+
 std::vector<PblObject> PblDirectory(const PblLibrary& library) {
   std::map<std::pair<std::string, int32_t>, PblObject> found;
   for (size_t i = 0; i < library.entries.size(); ++i) {
     const PblEntry& entry = library.entries[i];
-    if (entry.type == PBL_TYPE_NONE || (entry.form != PBL_SOURCE && entry.form != PBL_COMPILED) || entry.name.empty())
-      continue;
+    if (!PblIsObjectEntry(entry)) continue;
     std::pair<std::string, int32_t> key(entry.object, entry.type);
     std::map<std::pair<std::string, int32_t>, PblObject>::iterator at = found.find(key);
     if (at == found.end()) {

@@ -232,7 +232,7 @@ bool PblFromHexAscii(const std::string& text, std::u16string* units, std::string
         int d[4];
         for (int k = 0; k < 4; ++k) d[k] = HexValue(text[p + k]);
         good = d[0] >= 0 && d[1] >= 0 && d[2] >= 0 && d[3] >= 0;
-        *units += static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8);
+        if (good) *units += static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8);
       }
       good = good && text.compare(p, strlen(kClose), kClose) == 0;
     }

@@ -113,9 +113,10 @@ TEST(Command, ListNamesAnUnreadableObjectAndFails) {
   Ran run = Tool(folder, "list x.pbl");
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("Window\ta\t9/9/2001 1:46:40\t10\tA\n", run.out);
-  EXPECT_EQ("tarnwick-pbl: x.pbl: b (Function): b.srf: its first data block 0x10000 lies outside the file "
-            "(5120 bytes)\n",
-            run.err);
+  EXPECT_EQ(
+      "tarnwick-pbl: x.pbl: b (Function): b.srf: its first data block 0x10000 lies outside the file "
+      "(5120 bytes)\n",
+      run.err);
 }
 
 TEST(Command, ExportWritesPainterFiles) {
@@ -147,8 +148,9 @@ TEST(Command, ExportWritesPainterFiles) {
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_NE(std::string::npos, run.out.find("\nexported 4, skipped 0, failed 0\n")) << run.out;
   std::string text = ReadWhole(folder / "src10/u_dwstandard.sru");
-  EXPECT_TRUE(StartsWith(text, "$PBExportHeader$u_dwstandard.sru\r\n$PBExportComments$User-defined standard DataWindow "
-                               "control with built-in error processing\r\nforward\r\nglobal type u_d"))
+  EXPECT_TRUE(StartsWith(text,
+                         "$PBExportHeader$u_dwstandard.sru\r\n$PBExportComments$User-defined standard DataWindow "
+                         "control with built-in error processing\r\nforward\r\nglobal type u_d"))
       << text.substr(0, 200);
 }
 
@@ -160,14 +162,15 @@ TEST(Command, ExportRefusesUnsafeNames) {
   Write(folder / "x.pbl", file);
   Ran run = Tool(folder, "export x.pbl out");
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ("FAILED ../evil (Window): refused: the name holds the character '/', which a plain file name cannot; it "
-            "is not exported\n"
-            "wrote 27 bytes to out/W_OK.srw\n"
-            "skipped compiled (Window): no source entry\n"
-            "FAILED con (Window): refused: the name is the device name con; it is not exported\n"
-            "FAILED w_ok (Window): refused: the file W_OK.srw was written for another entry of this run\n"
-            "exported 1, skipped 1, failed 3\n",
-            run.out);
+  EXPECT_EQ(
+      "FAILED ../evil (Window): refused: the name holds the character '/', which a plain file name cannot; it "
+      "is not exported\n"
+      "wrote 27 bytes to out/W_OK.srw\n"
+      "skipped compiled (Window): no source entry\n"
+      "FAILED con (Window): refused: the name is the device name con; it is not exported\n"
+      "FAILED w_ok (Window): refused: the file W_OK.srw was written for another entry of this run\n"
+      "exported 1, skipped 1, failed 3\n",
+      run.out);
   EXPECT_EQ(std::vector<std::string>{"W_OK.srw"}, FilesIn(folder / "out"));
   EXPECT_EQ((std::vector<std::string>{"out", "x.pbl"}), FilesIn(folder.path));
 }
@@ -179,16 +182,16 @@ TEST(Command, CatPrintsAStableText) {
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_TRUE(StartsWith(run.out,
                          "library ANSI, version 0600\n"
-            "time 7/28/1998 15:1:52 UTC\n"
-            "comment 7.0 PFC Application used for migration puproses only\n"
-            "\n"
-            "== generic_pfc_app.apl\n"
-            "type Application compiled\n"
-            "version 0600\n"
-            "time 7/21/2003 2:47:28 UTC\n"
-            "size 4703\n"
-            "\n"
-            "== generic_pfc_app.pra\n"))
+                         "time 7/28/1998 15:1:52 UTC\n"
+                         "comment 7.0 PFC Application used for migration puproses only\n"
+                         "\n"
+                         "== generic_pfc_app.apl\n"
+                         "type Application compiled\n"
+                         "version 0600\n"
+                         "time 7/21/2003 2:47:28 UTC\n"
+                         "size 4703\n"
+                         "\n"
+                         "== generic_pfc_app.pra\n"))
       << run.out;
   EXPECT_NE(std::string::npos, run.out.find("== generic_pfc_app.sra\n"
                                             "type Application source\n"
@@ -218,9 +221,10 @@ TEST(Command, CatShowsStrayControlBytesAndCodePage1252AsUtf8) {
   Write(folder / "x.pbl", MakeLibrary({Source("a.srw", "caf\xE9", "a\rb\r\nc\x01\td\xE9\r\ne")}));
   Ran run = Tool(folder, "cat x.pbl a.srw");
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ("== a.srw\ntype Window source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 17\n"
-            "comment caf\xC3\xA9\nsource\na\\x0Db\nc\\x01\td\xC3\xA9\ne\n\\ no line end\n\n",
-            run.out);
+  EXPECT_EQ(
+      "== a.srw\ntype Window source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 17\n"
+      "comment caf\xC3\xA9\nsource\na\\x0Db\nc\\x01\td\xC3\xA9\ne\n\\ no line end\n\n",
+      run.out);
 }
 
 TEST(Command, GitDiffShowsTheChangeThroughTextconv) {
@@ -228,8 +232,9 @@ TEST(Command, GitDiffShowsTheChangeThroughTextconv) {
   Folder folder;
   if (Shell(folder, "git --version").status != 0) GTEST_SKIP() << "git is not installed";
   std::string git = "git -c user.name=t -c user.email=t@t -c core.autocrlf=false";
-  ASSERT_EQ(0, Shell(folder, "git init -q . && echo '*.pbl diff=pbl' > .gitattributes && git config diff.pbl.textconv "
-                             "'\"" TARNWICK_PBL "\" cat'")
+  ASSERT_EQ(0, Shell(folder,
+                     "git init -q . && echo '*.pbl diff=pbl' > .gitattributes && git config diff.pbl.textconv "
+                     "'\"" TARNWICK_PBL "\" cat'")
                    .status);
   ASSERT_EQ(0, Shell(folder, "cp " + Library("pb7_pfcapp.pbl") + " app.pbl && " + git + " add . && " + git +
                                  " commit -qm one && rm -f app.pbl && cp " + Library("pb8_pfcapp.pbl") + " app.pbl")
@@ -259,12 +264,13 @@ TEST(Command, CatGivesATextForADamagedOrForeignFile) {
   Write(folder / "header.pbl", MakeLibrary({}).substr(0, 600));  // a header, then nothing
   Ran run = Tool(folder, "cat damaged.pbl");
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("library ANSI, version 0600\ntime 7/9/1998 16:0:0 UTC\ncomment\n\n"
-            "== a.srw\ntype Window source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 10\ncomment A\n"
-            "source\nforward\n\n"
-            "== b.srf\ntype Function source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 8\n"
-            "problem its first data block 0x10000 lies outside the file (5120 bytes)\n\n",
-            run.out);
+  EXPECT_EQ(
+      "library ANSI, version 0600\ntime 7/9/1998 16:0:0 UTC\ncomment\n\n"
+      "== a.srw\ntype Window source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 10\ncomment A\n"
+      "source\nforward\n\n"
+      "== b.srf\ntype Function source\nversion 0600\ntime 9/9/2001 1:46:40 UTC\nsize 8\n"
+      "problem its first data block 0x10000 lies outside the file (5120 bytes)\n\n",
+      run.out);
   EXPECT_NE(std::string::npos, run.err.find("b.srf: its first data block 0x10000")) << run.err;
   run = Tool(folder, "cat damaged.pbl b");
   EXPECT_EQ(0, run.status);
@@ -300,9 +306,8 @@ TEST(Command, GitLogShowsEveryCommitThroughDamagedAndForeignVersions) {
   ASSERT_TRUE(config);
   fputs("[diff \"pbl\"]\n\ttextconv = \"" TARNWICK_PBL "\" cat\n", config);
   fclose(config);
-  const std::string kVersions[] = {
-      MakeLibrary({Source("a.srw", "first", "one\r\n")}), DamagedLibrary(), "not a library\n",
-      MakeLibrary({Source("a.srw", "last", "four\r\n")})};
+  const std::string kVersions[] = {MakeLibrary({Source("a.srw", "first", "one\r\n")}), DamagedLibrary(),
+                                   "not a library\n", MakeLibrary({Source("a.srw", "last", "four\r\n")})};
   for (size_t i = 0; i < 4; ++i) {
     Write(folder / "app.pbl", kVersions[i]);
     ASSERT_EQ(0, Shell(folder, git + " add . && " + git + " commit -qm version" + std::to_string(i + 1)).status);

@@ -394,10 +394,7 @@ TEST(QueryFind, LinesOfTheTestLibrariesAreTheExportedFilesLines) {
   for (const char* file : {"pb7_pfcapp.pbl", "pb7_pbexbm.pbl", "pb7_catalog.pbl", "pb7_pfcwnsrv.pbl", "pb8_pfcapp.pbl",
                            "pb9_pbtutor.pbl", "pb10_tutor.pbl", "pb115_reportsdw.pbl", "pb2019_workarounds.pbl"}) {
     std::string library = TestData(file);
-    Ran exported = Tool(folder, "export " + Quoted(library) + " " + file);
-    std::set<std::string> refused;  // entries export could not write: none in its own encoding
-    for (const std::string& line : LinesOf(exported.out))
-      if (line.compare(0, 7, "FAILED ") == 0) refused.insert(line.substr(7, line.find(' ', 7) - 7));
+    ASSERT_EQ(0, Tool(folder, "export " + Quoted(library) + " " + file).status) << file;
     for (const char* pattern : {"end", "-i -w dw_1", "--code -w of_getparentwindow", "-E -i '^(for|end) ?[a-z]+$'"}) {
       Ran fromLibrary = Tool(folder, std::string("find ") + pattern + " " + Quoted(library));
       Ran fromFiles = Tool(folder, std::string("find ") + pattern + " " + file);
@@ -407,9 +404,7 @@ TEST(QueryFind, LinesOfTheTestLibrariesAreTheExportedFilesLines) {
         ASSERT_EQ(0u, line.find(library + "(")) << line;
         size_t close = line.find("):", library.size());
         std::string entry = line.substr(library.size() + 1, close - library.size() - 1);
-        std::string object = entry.substr(0, entry.rfind('.'));
         std::string exportedFile = folder / (std::string(file) + "/" + entry);
-        if (refused.count(object) || ReadWhole(exportedFile).empty()) continue;
         expected.push_back(std::string(file) + "/" + entry + line.substr(close + 1));
         // Line by line as the exported file holds it, where the line is ASCII.
         size_t number = strtoul(line.c_str() + close + 2, nullptr, 10);
@@ -633,18 +628,10 @@ TEST(QueryDiff, ALibraryAndItsExportAreEqual) {
   Folder folder;
   for (const char* file : {"pb7_pfcapp.pbl", "pb7_pbexbm.pbl", "pb7_catalog.pbl", "pb7_pfcwnsrv.pbl", "pb8_pfcapp.pbl",
                            "pb9_pbtutor.pbl", "pb10_tutor.pbl", "pb115_reportsdw.pbl", "pb2019_workarounds.pbl"}) {
-    ASSERT_NE(2, Tool(folder, "export " + Quoted(TestData(file)) + " " + file).status);
+    ASSERT_EQ(0, Tool(folder, "export " + Quoted(TestData(file)) + " " + file).status) << file;
     Ran run = Tool(folder, "diff -u " + Quoted(TestData(file)) + " " + file);
-    EXPECT_NE(2, run.status) << file << ": " << run.err;
-    // Equal but for the entries export did not write (in an encoding that cannot hold them).
-    for (const std::string& line : LinesOf(run.out)) {
-      EXPECT_EQ("- ", line.substr(0, 2)) << file << ": " << line;
-      EXPECT_EQ("", ReadWhole(folder / (std::string(file) + "/" + line.substr(2)))) << file << ": " << line;
-    }
-    bool ansi = file[2] >= '5' && file[2] <= '9' && file[3] == '_';
-    if (ansi) {
-      EXPECT_EQ("", run.out) << file;
-    }
+    EXPECT_EQ(0, run.status) << file << ": " << run.err;
+    EXPECT_EQ("", run.out) << file;
     run = Tool(folder, std::string("diff ") + file + " " + file);
     EXPECT_EQ(0, run.status) << file << ": " << run.err;
   }
