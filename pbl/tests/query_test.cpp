@@ -1,6 +1,7 @@
 // tarnwick-pbl find, tree and diff run as child processes over made folders
 // and libraries and the real test libraries, and find's regular expressions
-// matched in-process.
+// matched in-process. Where TARNWICK_PBL_WINDOWS names tarnwick-pbl.exe (the
+// cross build's ctest does), every command runs it under wine instead.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,7 +40,7 @@ struct Folder {
 };
 
 Ran Shell(const Folder& folder, const std::string& line) {
-  std::string command = "cd '" + folder.path + "' && " + line + " >out.txt 2>err.txt";
+  std::string command = "cd '" + folder.path + "' && { " + line + "; } >out.txt 2>err.txt </dev/null";
   int status = system(command.c_str());
   Ran run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(folder / "out.txt"),
              ReadWhole(folder / "err.txt")};
@@ -48,9 +49,13 @@ Ran Shell(const Folder& folder, const std::string& line) {
   return run;
 }
 
-Ran Tool(const Folder& folder, const std::string& arguments) {
-  return Shell(folder, std::string("'") + TARNWICK_PBL + "' " + arguments);
+// The native program, or tarnwick-pbl.exe under wine in a UTF-8 locale, as a shell command.
+std::string Program() {
+  const char* windows = getenv("TARNWICK_PBL_WINDOWS");
+  return windows ? std::string("LC_ALL=C.UTF-8 wine '") + windows + "'" : std::string("'") + TARNWICK_PBL + "'";
 }
+
+Ran Tool(const Folder& folder, const std::string& arguments) { return Shell(folder, Program() + " " + arguments); }
 
 void Write(const std::string& path, const std::string& content) {
   std::string folder = path.substr(0, path.rfind('/'));
@@ -616,7 +621,7 @@ TEST(QueryDiff, AddedRemovedAndChangedEntries) {
   ASSERT_EQ(0, Tool(folder, "export old.pbl old").status);
   ASSERT_EQ(0, Tool(folder, "export new.pbl new").status);
   Ran gnu = Shell(folder, "diff -u old/b.sru new/b.sru | tail -n +3 | tr -d '\\r'");
-  EXPECT_EQ(run.out.substr(run.out.find("@@")), gnu.out);
+  EXPECT_EQ(run.out.substr(run.out.find("@@")), gnu.out) << gnu.err;
   run = Tool(folder, "diff -u old new.pbl");
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(0u, run.out.find("M b.sru\n- c.srm\n+ d.srf\n--- old/b.sru\n+++ new.pbl(b.sru)\n@@ -1,7 +1,7 @@\n"))
@@ -717,6 +722,8 @@ double Seconds(const Folder& folder, const std::string& arguments, Ran* run) {
 
 TEST(QueryApplication, TreeAndDiffOfSevenThousandEntriesWithinSeconds) {
   Folder folder;
+  // Under wine every file opened costs more: a looser bound there.
+  const double kSeconds = getenv("TARNWICK_PBL_WINDOWS") ? 60.0 : 10.0;
   std::vector<std::string> old = MakeApplication(folder, "old", 0), now = MakeApplication(folder, "new", 100);
   std::string all;
   for (const std::string& path : old) all += " " + path;
@@ -727,13 +734,13 @@ TEST(QueryApplication, TreeAndDiffOfSevenThousandEntriesWithinSeconds) {
   EXPECT_EQ(0u, run.out.find("NonVisualObject (PowerBuilder)\n  u_0 (old/app0.pbl)\n    u_1 (old/app0.pbl)\n"
                              "      u_4 (old/app0.pbl)\n        u_13 (old/app0.pbl)\n"))
       << run.out.substr(0, 300);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, kSeconds);
   printf("tree of 7000 entries in 10 libraries: %.3f s\n", seconds);
 
   seconds = Seconds(folder, "diff -u old/app0.pbl new/app0.pbl", &run);
   EXPECT_EQ(1, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("M u_0.sru\nM u_1.sru\nM u_10.sru\n")) << run.out.substr(0, 300);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, kSeconds);
 
   // The application exported as source-control folders keep it, diffed whole.
   for (size_t l = 0; l < old.size(); ++l) {
@@ -751,7 +758,7 @@ TEST(QueryApplication, TreeAndDiffOfSevenThousandEntriesWithinSeconds) {
   EXPECT_EQ("--- old-src/app0.pbl.src/u_0.sru", lines[100]);
   EXPECT_EQ(100,
             std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line == "+\t// changed"; }));
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, kSeconds);
   printf("diff -u of the two exports, 7000 files each: %.3f s\n", seconds);
   EXPECT_EQ(0, Tool(folder, "diff old-src/app3.pbl.src old/app3.pbl").status);
 }
