@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "pb_classes.h"
 #include "scripttext/id_chars.h"
 
 namespace {
@@ -20,21 +21,6 @@ bool FollowsOpen(const std::string& line, size_t start) {
 }
 
 bool IsGlobalFunctionName(const std::string& name) { return name.size() > 2 && _strnicmp(name.c_str(), "f_", 2) == 0; }
-
-// PowerBuilder's own classes: the object types, the visual controls and the
-// system's nonvisual classes an application's objects inherit from.
-// clang-format off
-const char* const kSystemClasses[] = {
-    "application", "datawindow", "function_object", "menu", "nonvisualobject", "structure", "userobject",
-    "window", "checkbox", "commandbutton", "datawindowchild", "dropdownlistbox", "dropdownpicturelistbox",
-    "editmask", "graph", "groupbox", "hprogressbar", "hscrollbar", "htrackbar", "line", "listbox", "listview",
-    "multilineedit", "olecontrol", "olecustomcontrol", "oval", "picture", "picturebutton", "picturelistbox",
-    "radiobutton", "rectangle", "richtextedit", "roundrectangle", "singlelineedit", "statictext", "tab",
-    "treeview", "vprogressbar", "vscrollbar", "vtrackbar", "connection", "datastore", "dynamicdescriptionarea",
-    "dynamicstagingarea", "error", "mailsession", "message", "oleobject", "olestorage", "olestream", "pipeline",
-    "timing", "transaction", "transport",
-};
-// clang-format on
 
 }  // namespace
 
@@ -197,9 +183,11 @@ std::string AncestorOf(const std::string& source) {
   return std::string();
 }
 
+// PowerBuilder 7's own classes (pb_classes.h), those of later versions left
+// out; the ones not confirmed for 7 taken as there, as a compiler of 7 may know them.
 bool IsSystemClass(const std::string& name) {
-  for (const char* known : kSystemClasses)
-    if (_stricmp(name.c_str(), known) == 0) return true;
+  for (const PbClass& known : kPbClasses)
+    if (known.since != PB_CLASS_LATER && _stricmp(name.c_str(), known.name) == 0) return true;
   return false;
 }
 

@@ -24,9 +24,9 @@ extern char** environ;
 
 namespace {
 
-const char* const kLibraries[] = {"pb7_pfcapp.pbl",  "pb7_pbexbm.pbl", "pb7_catalog.pbl",
-                                  "pb7_pfcwnsrv.pbl", "pb8_pfcapp.pbl", "pb9_pbtutor.pbl",
-                                  "pb10_tutor.pbl",  "pb115_reportsdw.pbl", "pb2019_workarounds.pbl"};
+const char* const kLibraries[] = {"pb7_pfcapp.pbl",   "pb7_pbexbm.pbl",      "pb7_catalog.pbl",
+                                  "pb7_pfcwnsrv.pbl", "pb8_pfcapp.pbl",      "pb9_pbtutor.pbl",
+                                  "pb10_tutor.pbl",   "pb115_reportsdw.pbl", "pb2019_workarounds.pbl"};
 
 double Now() {
   timespec t;
@@ -217,10 +217,9 @@ int main(int argc, char** argv) {
   std::vector<Timed> timed = {{"tree of 7,000 entries in 10 libraries", 0, 0},
                               {"diff -u of two libraries of 700 entries, 10 changed", 0, 0},
                               {"diff -u of two exported applications, 7,000 files each, 100 changed", 0, 0}};
-  std::vector<std::vector<std::string>> commands = {
-      tree,
-      {TARNWICK_PBL, "diff", "-u", old + "/app0.pbl", now + "/app0.pbl"},
-      {TARNWICK_PBL, "diff", "-u", work + "/old-src", work + "/new-src"}};
+  std::vector<std::vector<std::string>> commands = {tree,
+                                                    {TARNWICK_PBL, "diff", "-u", old + "/app0.pbl", now + "/app0.pbl"},
+                                                    {TARNWICK_PBL, "diff", "-u", work + "/old-src", work + "/new-src"}};
   for (size_t k = 0; k < timed.size(); ++k) {
     std::vector<double> t;
     for (int r = 0; r < 5; ++r) {
@@ -231,15 +230,16 @@ int main(int argc, char** argv) {
   }
   Run({"rm", "-rf", work}, out + ".none", &status);
 
-  printf("\nfind over the %zu test libraries (%.1f MB) against grep -rn over their sources exported to %zu files "
-         "(%.1f MB); medians of %d runs taken in turn\n\n",
-         libraries.size(), libraryBytes / 1e6, files, exportedBytes / 1e6, runs);
-  printf("| find | lines | find ms | grep -rn ms | find/grep |\n|---|---:|---:|---:|---:|\n");
+  printf(
+      "\nfind over the %zu test libraries (%.1f MB) against grep -rn over their sources exported to %zu files "
+      "(%.1f MB); medians of %d runs taken in turn\n\n",
+      libraries.size(), libraryBytes / 1e6, files, exportedBytes / 1e6, runs);
+  printf("| find | lines | grep's lines | find ms | grep -rn ms | find/grep |\n|---|---:|---:|---:|---:|---:|\n");
   bool holds = true;
   for (const Row& row : rows) {
     double ratio = row.find / row.grepSeconds;
-    printf("| `find %s` | %zu | %.1f | %.1f | %.2f |\n", row.query.c_str(), row.findLines, row.find * 1e3,
-           row.grepSeconds * 1e3, ratio);
+    printf("| `find %s` | %zu | %zu | %.1f | %.1f | %.2f |\n", row.query.c_str(), row.findLines, row.grepLines,
+           row.find * 1e3, row.grepSeconds * 1e3, ratio);
     if (ratio > 2) holds = false;
   }
   printf("\n| whole application | output lines | seconds |\n|---|---:|---:|\n");

@@ -4,6 +4,7 @@
 #include "extended_regex.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "scripttext/id_chars.h"
 
@@ -585,6 +586,9 @@ bool RegexCompile(const std::string& pattern, const RegexOptions& options, Regex
     for (RegexInstruction& inst : regex->program)
       if (inst.op == RX_CHAR) inst.value = Fold(inst.value);
   FirstBytes(regex);
+  int count = 0;
+  for (int b = 0; b < 256; ++b)
+    if (regex->firstBytes[b]) regex->onlyFirstByte = count++ ? -1 : b;
   return true;
 }
 
@@ -606,6 +610,11 @@ bool RegexSearch(const Regex& regex, RegexScratch* s, std::string_view line, siz
       if (s->current.empty() && !regex.firstBytes[here == kNone ? 0 : static_cast<unsigned char>(line[at])]) {
         // Nothing alive: on to the next byte a match can start with.
         size_t skip = at + 1;
+        if (regex.onlyFirstByte >= 0) {
+          const void* next = skip < line.size() ? memchr(line.data() + skip, regex.onlyFirstByte, line.size() - skip)
+                                                : nullptr;
+          skip = next ? static_cast<size_t>(static_cast<const char*>(next) - line.data()) : line.size();
+        }
         while (skip < line.size() && !regex.firstBytes[static_cast<unsigned char>(line[skip])]) ++skip;
         if (skip >= line.size()) break;
         at = skip;

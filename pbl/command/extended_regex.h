@@ -67,6 +67,7 @@ struct Regex {
   std::vector<RegexClass> classes;
   bool ignoreCase = false;
   bool firstBytes[256] = {};  // bytes a match can start with; every one where a match can be empty
+  int onlyFirstByte = -1;     // the one byte every match starts with, where there is one
 };
 
 struct RegexOptions {
