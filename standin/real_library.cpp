@@ -63,7 +63,8 @@ int FindObject(const std::vector<PblObject>& objects, const char* name, int32_t 
 bool Locate(const char* path, const char* name, int32_t type, Opened* opened, int* index, int32_t* result,
             std::string* error) {
   if (type < 0 || type >= HOST_ENTRY_TYPE_COUNT)
-    return !Answer(ORCA_INVALID_PARAMETERS, "The entry type " + std::to_string(type) + " is not known.", result, error);
+    return !Answer(ORCA_INVALID_PARAMETERS, "The entry type " + std::to_string(type) + " is not known.", result,
+                   error);
   if (!Open(path, opened, result, error)) return false;
   *index = FindObject(opened->objects, name, type);
   if (*index >= 0) return true;
@@ -86,8 +87,8 @@ bool SourceOf(const PblLibrary& file, const PblObject& object, std::string* sour
   std::string problem;
   if (!object.problem.empty() || !PblExportSource(file, object, source, &problem)) {
     *code = ORCA_LIBRARY_IO_ERROR;
-    *why = object.name + " (" + PblTypeName(object.type) +
-           ") cannot be read: " + (object.problem.empty() ? problem : object.problem);
+    *why = object.name + " (" + PblTypeName(object.type) + ") cannot be read: " +
+           (object.problem.empty() ? problem : object.problem);
     source->clear();
     return false;
   }
@@ -118,8 +119,8 @@ bool Directory(const char* path, char* comment, int32_t size, Callback callback,
   return Answer(ORCA_OK, std::string(), result, error);
 }
 
-bool Information(const char* path, const char* name, int32_t type, HostInformationRecord* information, int32_t* result,
-                 std::string* error) {
+bool Information(const char* path, const char* name, int32_t type, HostInformationRecord* information,
+                 int32_t* result, std::string* error) {
   Opened opened = Opened();
   int index;
   if (!Locate(path, name, type, &opened, &index, result, error)) return true;
@@ -237,13 +238,14 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, int32_t* result, std::st
   switch (ordinal) {
     case ORD_LIBRARY_DIRECTORY:
       return IsRealLibraryFile(Text(a[1])) &&
-             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<Callback>(a[4]), Arg<void*>(a[5]), result, error);
+             Directory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<Callback>(a[4]),
+                       Arg<void*>(a[5]), result, error);
     case ORD_LIBRARY_ENTRY_INFORMATION:
-      return IsRealLibraryFile(Text(a[1])) &&
-             Information(Text(a[1]), Text(a[2]), Int(a[3]), Arg<HostInformationRecord*>(a[4]), result, error);
+      return IsRealLibraryFile(Text(a[1])) && Information(Text(a[1]), Text(a[2]), Int(a[3]),
+                                                          Arg<HostInformationRecord*>(a[4]), result, error);
     case ORD_LIBRARY_ENTRY_EXPORT:
-      return IsRealLibraryFile(Text(a[1])) &&
-             Export(Text(a[1]), Text(a[2]), Int(a[3]), Arg<char*>(a[4]), Int(a[5]), result, error);
+      return IsRealLibraryFile(Text(a[1])) && Export(Text(a[1]), Text(a[2]), Int(a[3]),
+                                                     Arg<char*>(a[4]), Int(a[5]), result, error);
     case ORD_OBJECT_QUERY_HIERARCHY:
     case ORD_OBJECT_QUERY_REFERENCE:
     case ORD_COMPILE_ENTRY_REGENERATE:

@@ -113,9 +113,23 @@ bool MakeFolder(const std::string& path, std::string* why) {
   return false;
 }
 
-void BinaryOutput() {
+unsigned BinaryOutput() {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  // A console shows the UTF-8 text as such while the program runs.
+  if (_isatty(_fileno(stdout)) || _isatty(_fileno(stderr))) {
+    UINT own = GetConsoleOutputCP();
+    if (own && own != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) return own;
+  }
+#endif
+  return 0;
+}
+
+void RestoreOutput(unsigned codePage) {
+#ifdef _WIN32
+  if (codePage) SetConsoleOutputCP(codePage);
+#else
+  (void)codePage;
 #endif
 }

@@ -24,7 +24,10 @@ bool MakeFolder(const std::string& path, std::string* why);
 // Whether path names a folder.
 bool IsFolder(const std::string& path);
 
-// Standard output and error as bytes, with no line-end translation.
-void BinaryOutput();
+// Standard output and error as bytes, with no line-end translation; on
+// Windows a console shows them as UTF-8 while the program runs. Gives what
+// RestoreOutput takes at the end.
+unsigned BinaryOutput();
+void RestoreOutput(unsigned codePage);
 
 #endif

@@ -495,8 +495,7 @@ const Command kQueries[] = {
     {"diff", DiffCommand},
 };
 
-int Main(const std::vector<std::string>& words) {
-  BinaryOutput();
+int Run(const std::vector<std::string>& words) {
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
     Print(kUsage);
     Print(kQueryUsage);
@@ -517,6 +516,15 @@ int Main(const std::vector<std::string>& words) {
   fputs(kUsage, stderr);
   fputs(kQueryUsage, stderr);
   return EXIT_USAGE;
+}
+
+int Main(const std::vector<std::string>& words) {
+  unsigned console = BinaryOutput();
+  int status = Run(words);
+  fflush(stdout);
+  fflush(stderr);
+  RestoreOutput(console);
+  return status;
 }
 
 }  // namespace

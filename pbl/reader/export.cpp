@@ -59,6 +59,11 @@ std::u16string PainterUnits(const std::u16string& name, const std::u16string& co
 
 }  // namespace
 
+bool PblSourceText(const PblLibrary& library, const PblEntry& entry, std::string* text, std::string* why) {
+  if (library.unicode) return PblReadSourceUtf8(library, entry, 1252, text, why);
+  return PblReadSource(library, entry, text, why);
+}
+
 int32_t PblTypeOfSourceText(const std::string& text, std::string* name, std::string* ancestor) {
   name->clear();
   ancestor->clear();
@@ -104,7 +109,7 @@ bool PblExportName(const PblLibrary& library, const PblEntry& entry, std::string
     return true;
   }
   std::string text, object, ancestor;
-  if (!PblReadSourceUtf8(library, entry, 1252, &text, why)) return false;
+  if (!PblSourceText(library, entry, &text, why)) return false;
   PblTypeOfSourceText(text, &object, &ancestor);
   std::string shown = object.empty() ? Format("entry at 0x%X", entry.record) : object;
   *name = shown + " (entry without a name)." + PblSourceExtension(entry.type);

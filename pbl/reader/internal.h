@@ -20,6 +20,10 @@ bool PblUnitsToCp1252(const std::u16string& units, std::string* text, std::strin
 // Appends the UTF-8 form of the character c to out.
 void PblAppendCharacter(uint32_t c, std::string* out);
 
+// A source's text as a text field holds it: an ANSI library's bytes, a
+// Unicode library's UTF-8.
+bool PblSourceText(const PblLibrary& library, const PblEntry& entry, std::string* text, std::string* why);
+
 // The type a source's text shows: a DataWindow's "release N;" at its start,
 // a pipeline's "PIPELINE(", a project's "EXE:" or "GeneratorID:", and
 // otherwise its first "global type NAME from ANCESTOR" line (NAME and

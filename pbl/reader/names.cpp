@@ -12,9 +12,9 @@ struct TypeRow {
   const char* compiled;
 };
 const TypeRow kTypes[] = {
-    {"Application", "sra", "apl"}, {"DataWindow", "srd", "dwo"},  {"Function", "srf", "fun"},
-    {"Menu", "srm", "men"},        {"Query", "srq", "qry"},       {"Structure", "srs", "str"},
-    {"UserObject", "sru", "udo"},  {"Window", "srw", "win"},      {"Pipeline", "srp", nullptr},
+    {"Application", "sra", "apl"}, {"DataWindow", "srd", "dwo"}, {"Function", "srf", "fun"},
+    {"Menu", "srm", "men"},        {"Query", "srq", "qry"},      {"Structure", "srs", "str"},
+    {"UserObject", "sru", "udo"},  {"Window", "srw", "win"},     {"Pipeline", "srp", nullptr},
     {"Project", "srj", nullptr},   {"ProxyObject", "srx", "xxy"},
 };
 const int32_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
@@ -46,7 +46,9 @@ int32_t PblTypeFromName(const char* name) {
   return PBL_TYPE_NONE;
 }
 
-const char* PblSourceExtension(int32_t type) { return type >= 0 && type < kTypeCount ? kTypes[type].source : nullptr; }
+const char* PblSourceExtension(int32_t type) {
+  return type >= 0 && type < kTypeCount ? kTypes[type].source : nullptr;
+}
 
 void PblClassifyExtension(const std::string& extension, int32_t* type, PblForm* form) {
   for (int32_t code = 0; code < kTypeCount; ++code) {
@@ -88,7 +90,8 @@ bool PblPlainFileName(const std::string& name, std::string* why) {
       return false;
     }
     if (strchr("/\\:*?\"<>|", c)) {
-      *why = std::string("the name holds the character '") + static_cast<char>(c) + "', which a plain file name cannot";
+      *why = std::string("the name holds the character '") + static_cast<char>(c) +
+             "', which a plain file name cannot";
       return false;
     }
   }
@@ -108,7 +111,7 @@ bool PblPlainFileName(const std::string& name, std::string* why) {
   for (const char* known : kDevices) device = device || SameIgnoringCase(base, known);
   // COM0-9 and LPT0-9, and with the superscript digits 1, 2 and 3, in code
   // page 1252 (one byte) or UTF-8 (C2 and that byte).
-  unsigned char digit = base.size() == 4 ? static_cast<unsigned char>(base[3])
+  unsigned char digit = base.size() == 4   ? static_cast<unsigned char>(base[3])
                         : base.size() == 5 && static_cast<unsigned char>(base[3]) == 0xC2
                             ? static_cast<unsigned char>(base[4])
                             : 0;

@@ -109,7 +109,9 @@ inline int32_t PblClamped(uint32_t value) { return value > 0x7FFFFFFFu ? 0x7FFFF
 bool PblHasLibrarySignature(const void* bytes, size_t size);
 
 // Opens the library file at path read-only, reads it whole and checks it.
-// On failure library is left empty (PblClose is still harmless) and error says why.
+// On failure library is left empty (PblClose is still harmless) and error says
+// why. The path is as the C library's fopen takes it; a program that takes
+// paths in any language on Windows reads the file itself and opens its bytes.
 bool PblOpenFile(const char* path, PblLibrary* library, std::string* error);
 
 // The same for a file's content already in memory (copied).
@@ -144,13 +146,14 @@ bool PblKnownCodePage(int codePage);
 // A text field of the library (a name, object name or comment of PblEntry,
 // PblObject or PblLibrary) in UTF-8: a Unicode library's is already; an ANSI
 // library's bytes are read in codePage (a byte or pair it has no character for
-// as U+FFFD). An unknown codePage reads as 1252.
+// as U+FFFD, except the undefined bytes 0x80 to 0x9F of the single-byte pages,
+// which stand for the control characters of their value, as Windows reads
+// 1252's). An unknown codePage reads as 1252.
 std::string PblTextUtf8(const PblLibrary& library, const std::string& text, int codePage);
 
-// A source entry's source in UTF-8, as cat shows it: CR LF line ends and every
-// other byte as stored, without the one trailing NUL a DataWindow source may
-// end in. A Unicode library's converted from UTF-16 (a lone surrogate as
-// U+FFFD, in this view only); an ANSI library's read in codePage.
+// A source entry's source in UTF-8, as cat shows it: line ends as stored (CR
+// LF), without the one trailing NUL a DataWindow source may end in. A Unicode library's converted from UTF-16 (a lone
+// surrogate as U+FFFD, in this view only); an ANSI library's read in codePage.
 bool PblReadSourceUtf8(const PblLibrary& library, const PblEntry& entry, int codePage, std::string* text,
                        std::string* error);
 

@@ -426,7 +426,7 @@ void TypeUnnamed(PblLibrary* library) {
     if (!entry.name.empty() || !entry.problem.empty()) continue;
     std::string text, error;
     entry.form = PBL_SOURCE;  // for the read; kept where the text shows a type
-    if (!PblReadSourceUtf8(*library, entry, 1252, &text, &error)) text.clear();
+    if (!PblSourceText(*library, entry, &text, &error)) text.clear();
     std::string name, ancestor;
     entry.type = PblTypeOfSourceText(text, &name, &ancestor);
     if (entry.type == PBL_TYPE_NONE) entry.form = PBL_OTHER;

@@ -97,6 +97,10 @@ TEST(Hostile, BrokenChildNodeOrRecordCostsOnlyWhatItHolds) {
        "the directory node at 0x1A00 (right child of the node at 0x400) runs past the end of the file (0x1C00, 7168 "
        "bytes): the entries under it cannot be read",
        "a.srw a.win b.srf"},
+      {"child far outside", [](std::string* f) { Put32(f, kRoot + 12, 0xFFFFFE00u); },
+       "the directory node at 0xFFFFFE00 (right child of the node at 0x400) lies past the end of the file (0x1C00, "
+       "7168 bytes): the entries under it cannot be read",
+       "a.srw a.win b.srf"},
       {"child unaligned", [](std::string* f) { Put32(f, kRoot + 4, 0x1001); },
        "the directory node at 0x1001 (left child of the node at 0x400) is not at a multiple of 512: the entries "
        "under it cannot be read",

@@ -799,9 +799,10 @@ TEST(Names, PlainFileNamesOnly) {
     const char* name;
     bool plain;
   } kCases[] = {
-      {"w_main", true},   {"w main", true}, {"", false},        {"..", false},   {"a..b", false}, {"a/b", false},
-      {"a\\b", false},    {"c:x", false},   {"a\tb", false},    {"x.", false},   {"x ", false},   {"CON", false},
-      {"con.txt", false}, {"Com1", false},  {"LPT\xB9", false}, {"COM10", true}, {"NUL ", false}, {"console", true},
+      {"w_main", true}, {"w main", true},       {"", false},           {"..", false},   {"a..b", false},
+      {"a/b", false},   {"a\\b", false},        {"c:x", false},        {"a\tb", false}, {"x.", false},
+      {"x ", false},    {"CON", false},         {"con.txt", false},    {"Com1", false}, {"LPT\xB9", false},
+      {"COM10", true},  {"com\xC2\xB2", false}, {"COM\xC2\xB5", true}, {"NUL ", false}, {"console", true},
   };
   for (const auto& c : kCases) {
     std::string why;
