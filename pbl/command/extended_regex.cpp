@@ -611,8 +611,8 @@ bool RegexSearch(const Regex& regex, RegexScratch* s, std::string_view line, siz
         // Nothing alive: on to the next byte a match can start with.
         size_t skip = at + 1;
         if (regex.onlyFirstByte >= 0) {
-          const void* next = skip < line.size() ? memchr(line.data() + skip, regex.onlyFirstByte, line.size() - skip)
-                                                : nullptr;
+          const void* next =
+              skip < line.size() ? memchr(line.data() + skip, regex.onlyFirstByte, line.size() - skip) : nullptr;
           skip = next ? static_cast<size_t>(static_cast<const char*>(next) - line.data()) : line.size();
         }
         while (skip < line.size() && !regex.firstBytes[static_cast<unsigned char>(line[skip])]) ++skip;
