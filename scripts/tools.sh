@@ -23,6 +23,7 @@ install_missing() {
   command -v zip >/dev/null 2>&1 || need+=(zip)
   command -v clang-format >/dev/null 2>&1 || need+=(clang-format)  # the C++ files' format (scripts/format.sh)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  [ -f /usr/include/dtl/dtl.hpp ] || need+=(libdtl-dev)  # tarnwick-pbl diff's edit scripts (header-only)
   if ! command -v wine >/dev/null 2>&1 || ! dpkg -s wine32:i386 >/dev/null 2>&1; then
     need+=(wine wine32:i386)
   fi

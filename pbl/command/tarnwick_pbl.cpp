@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "common/format.h"
 #include "common/names.h"
 #include "files.h"
@@ -22,6 +23,7 @@ enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 const char kUsage[] =
     "Usage: tarnwick-pbl COMMAND [OPTIONS] LIBRARY [ARGUMENT]\n"
+    "       tarnwick-pbl find|tree|diff [OPTIONS] ...\n"
     "\n"
     "Reads a PowerBuilder library (.pbl or .pbd) without PowerBuilder; never writes it.\n"
     "Time stamps are UTC. Text is printed as UTF-8: a Unicode library's (PowerBuilder 10\n"
@@ -476,18 +478,34 @@ const Command kCommands[] = {
     {"cat", Cat},
 };
 
+// find, tree and diff (commands.h) give 2 for trouble as for bad arguments,
+// as grep and diff do, and show their usage lines themselves.
+const Command kQueries[] = {
+    {"find", FindCommand},
+    {"tree", TreeCommand},
+    {"diff", DiffCommand},
+};
+
 int Run(const std::vector<std::string>& words) {
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
     Print(kUsage);
+    Print(kQueryUsage);
     return EXIT_OK;
   }
   for (const Command& command : kCommands) {
     if (words.empty() || words[0] != command.name) continue;
     int status = command.run(std::vector<std::string>(words.begin() + 1, words.end()));
-    if (status == EXIT_USAGE) fputs(kUsage, stderr);
+    if (status == EXIT_USAGE) {
+      fputs(kUsage, stderr);
+      fputs(kQueryUsage, stderr);
+    }
     return status;
   }
+  for (const Command& command : kQueries)
+    if (!words.empty() && words[0] == command.name)
+      return command.run(std::vector<std::string>(words.begin() + 1, words.end()));
   fputs(kUsage, stderr);
+  fputs(kQueryUsage, stderr);
   return EXIT_USAGE;
 }
 

@@ -97,13 +97,37 @@ std::u16string PblUnitsAt(const uint8_t* p, size_t count) {
 }
 
 void PblAppendUtf8(const std::string& text, std::string* out) {
-  for (unsigned char byte : text) PblAppendCharacter(CharacterOf(byte), out);
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Runs of ASCII, most of a source, at once.
+    size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    out->append(text, i, run - i);
+    if (run == text.size()) break;
+    PblAppendCharacter(CharacterOf(static_cast<unsigned char>(text[run])), out);
+    i = run;
+  }
 }
 
 std::string PblUtf16ToUtf8(const std::u16string& units) {
   std::string out;
   out.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
+    // Runs of ASCII, most of a source, at once: four units a step while all are.
+    const char16_t* u = units.data();
+    size_t run = i;
+    for (uint64_t four; run + 4 <= units.size(); run += 4) {
+      memcpy(&four, u + run, sizeof(four));
+      if (four & 0xFF80FF80FF80FF80u) break;
+    }
+    while (run < units.size() && u[run] < 0x80) ++run;
+    if (run > i) {
+      size_t at = out.size();
+      out.resize(at + (run - i));
+      char* to = &out[at];
+      for (size_t k = i; k < run; ++k) *to++ = static_cast<char>(u[k]);
+      if (run == units.size()) break;
+      i = run;
+    }
     uint32_t unit = units[i];
     if (High(unit) && i + 1 < units.size() && Low(units[i + 1])) {
       PblAppendCharacter(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u), &out);

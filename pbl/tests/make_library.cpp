@@ -57,8 +57,22 @@ std::string MakeLibrary(const std::vector<MadeEntry>& entries, bool unicode, con
   Put(&file, header, "FRE*");
   Put(&file, root, "NOD*");
 
-  size_t record = root + 32;
+  size_t node = root, record = root + 32, count = 0;
   for (const MadeEntry& entry : entries) {
+    size_t fixed = unicode ? 28 : 24;
+    if (record + fixed + entry.name.size() + unit > node + 3072) {
+      // This node is full: the next one is its right child, after the data so far.
+      size_t next = file.size();
+      file += std::string(3072, '\0');
+      Put(&file, next, "NOD*");
+      Put32(&file, next + 8, static_cast<uint32_t>(node));
+      Put32(&file, node + 12, static_cast<uint32_t>(next));
+      Put16(&file, node + 16, static_cast<uint16_t>(node + 3072 - record));
+      Put16(&file, node + 20, static_cast<uint16_t>(count));
+      node = next;
+      record = next + 32;
+      count = 0;
+    }
     size_t data = file.size();
     for (size_t at = 0; at < entry.data.size() || at == 0; at += 502) {
       std::string block(512, '\0');
@@ -70,7 +84,6 @@ std::string MakeLibrary(const std::vector<MadeEntry>& entries, bool unicode, con
       file += block;
       if (entry.data.empty()) break;
     }
-    size_t fixed = unicode ? 28 : 24;
     Put(&file, record, "ENT*");
     Put(&file, record + 4, unicode ? Wide("0600") : "0600");
     Put32(&file, record + fixed - 16, entry.data.empty() ? 0 : static_cast<uint32_t>(data));
@@ -80,8 +93,9 @@ std::string MakeLibrary(const std::vector<MadeEntry>& entries, bool unicode, con
     Put16(&file, record + fixed - 2, static_cast<uint16_t>(entry.name.size() + unit));
     Put(&file, record + fixed, entry.name);
     record += fixed + entry.name.size() + unit;
+    ++count;
   }
-  Put16(&file, root + 16, static_cast<uint16_t>(root + 3072 - record));
-  Put16(&file, root + 20, static_cast<uint16_t>(entries.size()));
+  Put16(&file, node + 16, static_cast<uint16_t>(node + 3072 - record));
+  Put16(&file, node + 20, static_cast<uint16_t>(count));
   return file;
 }

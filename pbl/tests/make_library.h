@@ -14,8 +14,9 @@ struct MadeEntry {
   uint32_t timeStamp;
 };
 
-// A library with every entry in the root node and each chain in blocks of its
-// own, in order, after the root node. comment is stored as given (UTF-16LE
+// A library with the entries in the root node, as many as it holds, the rest
+// in its right child and so on, each node after the data before it; each
+// chain in blocks of its own, in order. comment is stored as given (UTF-16LE
 // bytes for Unicode).
 std::string MakeLibrary(const std::vector<MadeEntry>& entries, bool unicode = false,
                         const std::string& comment = std::string());
