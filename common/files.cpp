@@ -49,8 +49,9 @@ std::string WholeFile(const std::string& path) {
   return content;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& content, FileProblem* problem) {
-  FILE* file = fopen(path.c_str(), "wb");
+namespace {
+
+bool WriteOpened(FILE* file, const std::string& content, FileProblem* problem) {
   if (!file) {
     Set(problem, FILE_STEP_OPEN, errno);
     return false;
@@ -63,6 +64,12 @@ bool WriteWholeFile(const std::string& path, const std::string& content, FilePro
   }
   if (!written) Set(problem, FILE_STEP_WRITE, error);
   return written;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const std::string& content, FileProblem* problem) {
+  return WriteOpened(fopen(path.c_str(), "wb"), content, problem);
 }
 
 bool WriteThroughTemporary(const std::string& path, const std::string& temporary, const std::string& content,
@@ -84,3 +91,23 @@ bool WriteThroughTemporary(const std::string& path, const std::string& temporary
   }
   return renamed;
 }
+
+#ifdef _WIN32
+bool WriteWholeFile(const std::wstring& path, const std::string& content, FileProblem* problem) {
+  return WriteOpened(_wfopen(path.c_str(), L"wb"), content, problem);
+}
+
+bool WriteThroughTemporary(const std::wstring& path, const std::wstring& temporary, const std::string& content,
+                           FileProblem* problem) {
+  if (!WriteWholeFile(temporary, content, problem)) {
+    _wremove(temporary.c_str());
+    return false;
+  }
+  bool renamed = MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!renamed) {
+    Set(problem, FILE_STEP_RENAME, static_cast<int>(GetLastError()));
+    _wremove(temporary.c_str());
+  }
+  return renamed;
+}
+#endif

@@ -35,4 +35,11 @@ bool WriteWholeFile(const std::string& path, const std::string& content, FilePro
 bool WriteThroughTemporary(const std::string& path, const std::string& temporary, const std::string& content,
                            FileProblem* problem = nullptr);
 
+#ifdef _WIN32
+// The same for wide paths, so that names in any language can be written.
+bool WriteWholeFile(const std::wstring& path, const std::string& content, FileProblem* problem = nullptr);
+bool WriteThroughTemporary(const std::wstring& path, const std::wstring& temporary, const std::string& content,
+                           FileProblem* problem = nullptr);
+#endif
+
 #endif

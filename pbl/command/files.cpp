@@ -4,6 +4,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "common/files.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -25,22 +27,19 @@ std::wstring Wide(const std::string& path) {
 }
 #endif
 
-bool Rename(const std::string& from, const std::string& to) {
+// Paths as common/files.h takes them: UTF-16 on Windows, as given elsewhere.
 #ifdef _WIN32
-  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  return false;
+std::wstring SystemPath(const std::string& path) { return Wide(path); }
 #else
-  return rename(from.c_str(), to.c_str()) == 0;
+const std::string& SystemPath(const std::string& path) { return path; }
 #endif
-}
 
-void Remove(const std::string& path) {
+// What a FileProblem means, in words.
+std::string Reason(const FileProblem& problem) {
 #ifdef _WIN32
-  _wremove(Wide(path).c_str());
-#else
-  remove(path.c_str());
+  if (problem.step == FILE_STEP_RENAME) return strerror(problem.error == ERROR_ACCESS_DENIED ? EACCES : EIO);
 #endif
+  return strerror(problem.error);
 }
 
 }  // namespace
@@ -59,37 +58,23 @@ FILE* OpenFile(const std::string& path, const char* mode) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
-  bytes->clear();
-  FILE* file = OpenFile(path, "rb");
-  if (!file) {
-    *why = "cannot open the file: " + Reason();
-    return false;
-  }
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->append(chunk, n);
-  bool read = !ferror(file);
-  if (!read) *why = "cannot read the file: " + Reason();
-  fclose(file);
-  return read;
+  FileProblem problem;
+  if (ReadWholeFile(SystemPath(path), bytes, &problem)) return true;
+  *why = std::string(problem.step == FILE_STEP_OPEN ? "cannot open the file: " : "cannot read the file: ") +
+         Reason(problem);
+  return false;
 }
 
 bool WriteFileInPlace(const std::string& path, const std::string& content, std::string* why) {
   std::string temporary = path + ".partial";
-  FILE* file = OpenFile(temporary, "wb");
-  bool written = file && fwrite(content.data(), 1, content.size(), file) == content.size();
-  if (file && fclose(file) != 0) written = false;
-  if (!written) {
-    *why = "cannot write " + temporary + ": " + Reason();
-    Remove(temporary);
-    return false;
+  FileProblem problem;
+  if (WriteThroughTemporary(SystemPath(path), SystemPath(temporary), content, &problem)) return true;
+  if (problem.step == FILE_STEP_RENAME) {
+    *why = "cannot rename " + temporary + " to " + path + ": " + Reason(problem);
+  } else {
+    *why = "cannot write " + temporary + ": " + Reason(problem);
   }
-  if (!Rename(temporary, path)) {
-    *why = "cannot rename " + temporary + " to " + path + ": " + Reason();
-    Remove(temporary);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool IsFolder(const std::string& path) {
