@@ -139,7 +139,7 @@ int Run(const Options& options, const Command& command, const Words& args) {
   }
   if (probe.textOnly) {
     HoldOutput(nullptr);
-    if (status != EXIT_OK) Notice(held);
+    if (status != EXIT_OK && !held.empty()) Notice(held);
   }
   fflush(stdout);
   return status;
