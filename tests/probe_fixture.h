@@ -26,8 +26,40 @@ inline std::string ProgramFolder() {
 
 struct ProbeRun {
   DWORD exitCode;
-  std::string output;  // stdout and stderr, as they came
+  std::string output;  // stdout and stderr as a transcript (Transcript)
+  std::string raw;     // stdout and stderr, byte for byte as they came
+  std::string errors;  // stderr byte for byte, where it was asked for apart; raw then holds stdout alone
 };
+
+// The probe's own lines end in CR LF, as ORCA's texts do. The transcript has
+// them end in LF, and keeps each text received as it came: the N bytes after
+// a line "text received, N bytes:" (its visible form is the probe's lines).
+inline std::string Transcript(const std::string& raw) {
+  const char kHeading[] = "text received, ";
+  std::string text;
+  size_t i = 0;
+  while (i < raw.size()) {
+    if ((i == 0 || raw[i - 1] == '\n') && raw.compare(i, strlen(kHeading), kHeading) == 0) {
+      size_t end = raw.find("\r\n", i);
+      unsigned long n = 0;
+      char rest[16] = "";
+      if (end != std::string::npos &&
+          sscanf(raw.substr(i, end - i).c_str(), "text received, %lu bytes%15s", &n, rest) == 2 &&
+          strcmp(rest, ":") == 0) {
+        text += raw.substr(i, end - i) + "\n" + raw.substr(end + 2, n);
+        i = end + 2 + n;
+        continue;
+      }
+    }
+    if (raw.compare(i, 2, "\r\n") == 0) {
+      text += '\n';
+      i += 2;
+    } else {
+      text += raw[i++];
+    }
+  }
+  return text;
+}
 
 inline std::string Quote(const std::string& arg) {
   if (!arg.empty() && arg.find_first_of(" \t\";") == std::string::npos) return arg;
@@ -35,10 +67,11 @@ inline std::string Quote(const std::string& arg) {
 }
 
 // Runs tarnwick-probe.exe (the built one unless program names another copy)
-// with args in folder and collects what it prints.
+// with args in folder and collects what it prints; apart, standard error goes
+// to a file of its own and into errors.
 inline ProbeRun RunProbe(const std::string& folder, const std::vector<std::string>& args,
-                         const std::string& program = std::string()) {
-  ProbeRun run = {~0u, std::string()};
+                         const std::string& program = std::string(), bool apart = false) {
+  ProbeRun run = {~0u, std::string(), std::string(), std::string()};
   std::string command = Quote(program.empty() ? ProgramFolder() + "\\tarnwick-probe.exe" : program);
   for (const std::string& arg : args) command += " " + Quote(arg);
 
@@ -50,32 +83,49 @@ inline ProbeRun RunProbe(const std::string& folder, const std::vector<std::strin
     return run;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                             nullptr);
+  HANDLE input =
+      CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  // A file rather than a second pipe: one pipe read to its end while the
+  // other fills could stop both processes.
+  char temporary[MAX_PATH];
+  char errorsFile[MAX_PATH];
+  HANDLE errors = writeEnd;
+  if (apart) {
+    GetTempPathA(sizeof(temporary), temporary);
+    GetTempFileNameA(temporary, "err", 0, errorsFile);
+    errors = CreateFileA(errorsFile, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  }
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
   startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
+  startup.hStdError = errors;
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                                &process);
+  BOOL started =
+      CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process);
   CloseHandle(writeEnd);
   CloseHandle(input);
+  if (apart) CloseHandle(errors);
   if (!started) {
     ADD_FAILURE() << "cannot start " << command;
     CloseHandle(readEnd);
+    if (apart) DeleteFileA(errorsFile);
     return run;
   }
   char chunk[4096];
   DWORD n = 0;
-  while (ReadFile(readEnd, chunk, sizeof(chunk), &n, nullptr) && n > 0) run.output.append(chunk, n);
+  while (ReadFile(readEnd, chunk, sizeof(chunk), &n, nullptr) && n > 0) run.raw.append(chunk, n);
+  run.output = Transcript(run.raw);
   CloseHandle(readEnd);
   WaitForSingleObject(process.hProcess, INFINITE);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (apart) {
+    run.errors = WholeFile(errorsFile);
+    DeleteFileA(errorsFile);
+  }
   return run;
 }
 
@@ -145,6 +195,8 @@ class ProbeTest : public ::testing::Test {
 
   std::string Path(const char* name) const { return folder + "\\" + name; }
   ProbeRun Probe(const std::vector<std::string>& args) const { return RunProbe(folder, args); }
+  // Standard output in raw and output, standard error in errors.
+  ProbeRun ProbeApart(const std::vector<std::string>& args) const { return RunProbe(folder, args, "", true); }
 
   std::string ReadBack(const char* name) const { return WholeFile(Path(name)); }
 

@@ -10,56 +10,138 @@
 
 namespace {
 
-TEST_F(ProbeTest, HelpPrintsTheUsageAndSucceeds) {
-  ProbeRun run = Probe({"--help"});
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(run.output.rfind("Usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n", 0), 0u) << run.output;
-  EXPECT_NE(run.output.find("  directory LIB "), std::string::npos);
+// Every byte of a run: no line end of the probe's without its CR, and none doubled.
+void ExpectCrLfThroughout(const std::string& raw) {
+  for (size_t at = raw.find('\n'); at != std::string::npos; at = raw.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && raw[at - 1] == '\r') << "a bare LF at " << at << " of\n" << raw;
+    ASSERT_FALSE(at > 1 && raw[at - 2] == '\r') << "CR CR LF at " << at << " of\n" << raw;
+  }
 }
 
-TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+TEST_F(ProbeTest, HelpAndVersionAnswerWithoutARun) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    ProbeRun run = Probe({help});
+    EXPECT_EQ(run.exitCode, 0u) << help;
+    EXPECT_EQ(run.output.rfind("Usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("\n  directory LIB "), std::string::npos);
+    EXPECT_NE(run.output.find("\n  --help, -h, /?  "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n  --text-only  "), std::string::npos) << run.output;
+    ExpectCrLfThroughout(run.raw);
+  }
+  std::string version;
+  ASSERT_TRUE(ReadWholeFile(PROJECT_SOURCE_DIR "/VERSION", &version));
+  version.erase(version.find_last_not_of(" \r\n") + 1);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--version", "directory", "demo.pbl"}}) {
+    ProbeRun run = Probe(args);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.raw, "tarnwick-probe " + version + "\r\n");
+  }
+}
+
+// An argument mistake: the problem, the usage of the command it is for (or the
+// probe's first line), where the rest is, all on standard error; nothing runs.
+TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheCommandsUsageWithStatus2) {
+  const std::string any = "usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n";
+  const std::string directory = "usage: tarnwick-probe [OPTIONS] directory LIB\n";
+  const std::string exportOne = "usage: tarnwick-probe [OPTIONS] export LIB ENTRY TYPE [FILE]\n";
+  const std::string exportAll =
+      "usage: tarnwick-probe [OPTIONS] export-all LIB FOLDER\n"
+      "       tarnwick-probe [OPTIONS] export-all FOLDER\n";
+  const std::string run = "usage: tarnwick-probe [--quiet] [--json FILE] [--keep-going] run SCRIPT\n";
   struct Case {
     std::vector<std::string> args;
     const char* problem;
+    std::string usage;
   };
   const Case cases[] = {
-      {{}, "no command given"},
-      {{"frobnicate"}, "unknown command frobnicate"},
-      {{"directory"}, "directory takes 1 argument"},
-      {{"export", "demo.pbl", "w_main"}, "export takes 3 to 4 arguments"},
-      {{"--bogus", "directory", "demo.pbl"}, "unknown option --bogus"},
-      {{"directory", "demo.pbl", "--libs"}, "--libs needs a value"},
+      {{}, "no command given", any},
+      {{"frobnicate"}, "unknown command frobnicate", any},
+      {{"exprot", "demo.pbl", "w_main", "Window"}, "unknown command exprot; did you mean export?", any},
+      {{"directory"}, "directory takes 1 argument", directory},
+      {{"export", "demo.pbl", "w_main"}, "export takes 3 to 4 arguments", exportOne},
+      {{"--bogus", "directory", "demo.pbl"}, "unknown option --bogus", directory},
+      {{"--quite", "directory", "demo.pbl"}, "unknown option --quite; did you mean --quiet?", directory},
+      {{"directory", "demo.pbl", "--libs"}, "--libs needs a value", directory},
       {{"--size", "0", "export", "demo.pbl", "w_main", "Window"},
-       "--size takes a number of bytes from 1 to 67108864"},
-      {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME"},
-      {{"export-all"}, "export-all takes 1 to 2 arguments"},
-      {{"export-all", "out"}, "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER"},
-      {{"--since", "yesterday", "export-all", "demo.pbl", "out"}, "--since takes a time stamp M/D/YYYY H:M:S"},
+       "--size takes a number of bytes from 1 to 67108864",
+       exportOne},
+      {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME", directory},
+      {{"--keep-going", "directory", "demo.pbl"}, "--keep-going is for run", directory},
+      {{"export-all"}, "export-all takes 1 to 2 arguments", exportAll},
+      {{"export-all", "out"},
+       "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER",
+       exportAll},
+      {{"--since", "yesterday", "export-all", "demo.pbl", "out"},
+       "--since takes a time stamp M/D/YYYY H:M:S",
+       exportAll},
+      {{"--types", "Window,meun", "export-all", "demo.pbl", "out"},
+       "--types takes type names separated by commas: \"meun\" is not an entry type; did you mean Menu?",
+       exportAll},
+      {{"export", "demo.pbl", "w_main", "Windw"}, "\"Windw\" is not an entry type; did you mean Window?", exportOne},
+      {{"copy", "demo.pbl", "work.pbl", "w_main", "Form"},
+       "\"Form\" is not an entry type; the types are Application, DataWindow, Function, Menu, Query, Structure, "
+       "UserObject, Window, Pipeline, Project and ProxyObject",
+       "usage: tarnwick-probe [OPTIONS] copy FROM TO ENTRY TYPE\n"},
+      {{"run"}, "run takes 1 argument", run},
+      {{"--text-only", "run", "nightly.txt"},
+       "run takes only --quiet, --json and --keep-going; the script sets the rest",
+       run},
   };
   for (const Case& c : cases) {
-    ProbeRun run = Probe(c.args);
-    EXPECT_EQ(run.exitCode, 2u) << c.problem;
-    EXPECT_EQ(run.output.rfind(std::string("tarnwick-probe: ") + c.problem + "\n\nUsage: ", 0), 0u) << run.output;
-    EXPECT_EQ(run.output.find("ORCA_SessionOpen"), std::string::npos) << "nothing is called";
+    ProbeRun mistake = ProbeApart(c.args);
+    EXPECT_EQ(mistake.exitCode, 2u) << c.problem;
+    EXPECT_EQ(mistake.errors,
+              WithCrLf(std::string("tarnwick-probe: ") + c.problem + "\n" + c.usage + "see tarnwick-probe --help\n"));
+    EXPECT_EQ(mistake.raw, "") << "nothing is called, nothing on standard output";
   }
+}
+
+// Type names as a person types them: the probe passes ORCA's spelling.
+TEST_F(ProbeTest, TypeNamesAreMatchedWithoutRegardToCase) {
+  ProbeRun run =
+      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "hierarchy", "demo.pbl", "w_main", "window"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("ORCA_ObjectQueryHierarchy(\"demo.pbl\", \"w_main\", \"Window\") = 16, lastResult 0\n"),
+            std::string::npos)
+      << run.output;
+  ProbeRun typed = Probe({"--types", "WINDOW,menu", "export-all", "demo.pbl", "typed"});
+  EXPECT_EQ(typed.exitCode, 0u) << typed.output;
+  EXPECT_EQ(Names("typed"), (std::vector<std::string>{"m_main.srm", "w_main.srw"}));
+  ProbeRun copied = Probe({"copy", "demo.pbl", "work.pbl", "m_main", "mEnU"});
+  EXPECT_EQ(copied.exitCode, 0u) << copied.output;
+  EXPECT_NE(copied.output.find("ORCA_LibraryEntryCopy(\"demo.pbl\", \"work.pbl\", \"m_main\", \"Menu\") = 0"),
+            std::string::npos)
+      << copied.output;
 }
 
 TEST_F(ProbeTest, ListsTheSampleLibraryExactlyAsTheHostReceivesIt) {
   std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t462\tThe demo application\r\n" +
-                     "Window\tw_main\t" + Stamp(1709908200) + "\t916\tMain window\r\n" +
-                     "Menu\tm_main\t" + Stamp(1710151335) + "\t570\tMain menu\r\n" +
-                     "Function\tf_greeting\t" + Stamp(1710261909) + "\t276\tBuilds a greeting\r\n" +
-                     "DataWindow\td_customers\t" + Stamp(1710328833) + "\t572\tCustomer list\r\n";
+                     "Window\tw_main\t" + Stamp(1709908200) + "\t916\tMain window\r\n" + "Menu\tm_main\t" +
+                     Stamp(1710151335) + "\t570\tMain menu\r\n" + "Function\tf_greeting\t" + Stamp(1710261909) +
+                     "\t276\tBuilds a greeting\r\n" + "DataWindow\td_customers\t" + Stamp(1710328833) +
+                     "\t572\tCustomer list\r\n";
   std::string n = std::to_string(text.size());
   std::string expected =
       "ORCA_SessionOpen() = 0x5E55104E, lastResult 0\n"
       "ORCA_SessionSetLibraryList({\"demo.pbl\", \"base.pbl\"}, 2) = 0, lastResult 0\n"
       "ORCA_SessionSetCurrentAppl(\"demo.pbl\", \"demo\") = 0, lastResult 0\n"
-      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = " + n + ", lastResult 0\n"
+      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = " +
+      n +
+      ", lastResult 0\n"
       "  comment: Demo application\n"
-      "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"
+      "ORCA_ReturnTheData(Space(" +
+      n +
+      ")) = 0, lastResult 0\n"
       "ORCA_SessionClose() = 1, lastResult 0\n"
-      "text received, " + n + " bytes:\n" + text;
+      "text received, " +
+      n + " bytes:\n" + text;
   ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "directory", "demo.pbl"});
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(run.output, expected);
@@ -74,10 +156,6 @@ TEST_F(ProbeTest, FailingOperationsExitWith1AndPrintOrcasText) {
       {{"directory", "nosuch.pbl"},
        "ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 255) = 0, lastResult -4\n"
        "  ORCA_SessionGetError: Library nosuch.pbl does not exist.\n"},
-      // The bridge passes a type name it does not know on as 99.
-      {{"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "hierarchy", "demo.pbl", "w_main", "window"},
-       "ORCA_ObjectQueryHierarchy(\"demo.pbl\", \"w_main\", \"window\") = 0, lastResult -1\n"
-       "  ORCA_SessionGetError: The entry type 99 is not known.\n"},
       // A library list that ORCA refuses stops the run before the command.
       {{"--libs", "demo.pbl;nosuch.pbl", "directory", "demo.pbl"},
        "ORCA_SessionSetLibraryList({\"demo.pbl\", \"nosuch.pbl\"}, 2) = -4, lastResult -4\n"
@@ -103,10 +181,13 @@ TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
       "4\tS0101\tUndefined function f_version.\t14\t15\r\n";  // the file's header lines never reach ORCA
   std::string n = std::to_string(messages.size());
   EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <299 bytes "
-                            "of w_about.srw>, 299) = " + n + ", lastResult -11\n"
+                            "of w_about.srw>, 299) = " +
+                            n +
+                            ", lastResult -11\n"
                             "  ORCA_SessionGetError: 1 of 1 entries did not compile; they are in the library with "
                             "their errors.\n"
-                            "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"),
+                            "ORCA_ReturnTheData(Space(" +
+                            n + ")) = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("text received, " + n + " bytes:\n" + messages), std::string::npos) << run.output;
@@ -128,7 +209,7 @@ TEST_F(ProbeTest, ALibraryCreatedAndFilledInOneRunIsThereInTheNext) {
   Write("f_twice.srf", "$PBExportHeader$f_twice.srf\r\n" + body);
   EXPECT_EQ(Probe({"create-lib", "fresh.pbl", "Made by a test"}).exitCode, 0u);
   ProbeRun import = Probe({"--libs", "fresh.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "fresh.pbl", "f_twice",
-                            "Function", "f_twice.srf", "Doubles"});
+                           "Function", "f_twice.srf", "Doubles"});
   EXPECT_EQ(import.exitCode, 0u) << import.output;
 
   ProbeRun listing = Probe({"directory", "fresh.pbl"});
@@ -251,13 +332,15 @@ TEST_F(ProbeTest, CheckOutAndCheckInTakeTheMasterFirstAndMoveTheMarks) {
             std::string::npos)
       << checkedIn.output;
   EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
-  EXPECT_EQ(Probe({"directory", "work.pbl"}).output.find("f_greeting"), std::string::npos)
-      << "the work copy is gone";
+  EXPECT_EQ(Probe({"directory", "work.pbl"}).output.find("f_greeting"), std::string::npos) << "the work copy is gone";
 
   // Check-out with flag 1 copies the entry; check-in with flag 0 only clears the marks.
   EXPECT_EQ(Probe({"--flag", "1", "checkout", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
   ProbeRun working = Probe({"--visible", "checkouts", "work.pbl"});
-  EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Source\\r\\n\n"),
+  EXPECT_NE(working.output.find("m_main\xE2\x86\x92"
+                                "demo.pbl\xE2\x86\x92"
+                                "bob\xE2\x86\x92"
+                                "Source\\r\\n\n"),
             std::string::npos)
       << working.output;
   EXPECT_NE(Probe({"checkouts", "demo.pbl"}).output.find("bytes:\nm_main\twork.pbl\tbob\tDestination\r\n"),
@@ -265,10 +348,8 @@ TEST_F(ProbeTest, CheckOutAndCheckInTakeTheMasterFirstAndMoveTheMarks) {
   EXPECT_EQ(Probe({"checkin", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
   EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
   EXPECT_EQ(Probe({"checkouts", "work.pbl"}).output.find("text received"), std::string::npos);
-  EXPECT_NE(Probe({"directory", "work.pbl"}).output.find("Menu\tm_main\t"), std::string::npos)
-      << "the work copy stays";
+  EXPECT_NE(Probe({"directory", "work.pbl"}).output.find("Menu\tm_main\t"), std::string::npos) << "the work copy stays";
 }
-
 
 // ---- Whole libraries as source files ----
 
@@ -355,7 +436,8 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
   EXPECT_EQ(grown.exitCode, 0u) << grown.output;
   EXPECT_NE(grown.output.find("Space(64), 64) = -10, lastResult -10\n"
                               "  ORCA_SessionGetError: The buffer of 64 bytes is too small for the " +
-                              std::to_string(body.size()) + " bytes of f_large.\n"
+                              std::to_string(body.size()) +
+                              " bytes of f_large.\n"
                               "  growing the buffer to 128 bytes\n"),
             std::string::npos)
       << grown.output;
@@ -455,6 +537,52 @@ TEST_F(ProbeTest, ExportAllRefusesEntryNamesThatAreNotPlainFileNames) {
   EXPECT_EQ(GetFileAttributesA("C:\\up.srf"), INVALID_FILE_ATTRIBUTES);
 }
 
+// The folder is made only once the library has been read, and a folder that
+// cannot be one fails the export once, with the reason, before any entry.
+TEST_F(ProbeTest, ExportAllMakesNoFolderForALibraryItCannotReadAndRefusesAFolderItCannotUse) {
+  std::vector<std::string> before = Names("");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"export-all", "nosuch.pbl", "out"},
+                                               std::vector<std::string>{"export-all", "--offline", "nosuch.pbl", "out"},
+                                               std::vector<std::string>{"export-all", "nosuch.pbl", "new\\out"}}) {
+    ProbeRun run = Probe(args);
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find("FAILED nosuch.pbl: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nexported 0, skipped 0, failed 1\n"), std::string::npos) << run.output;
+    EXPECT_EQ(Names(""), before) << "no folder is made for a library that does not exist";
+  }
+  EXPECT_NE(Probe({"export-all", "nosuch.pbl", "out"})
+                .output.find("FAILED nosuch.pbl: its directory cannot be read: Library nosuch.pbl does not exist.\n"),
+            std::string::npos);
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"export-all", "demo.pbl", "w_about.srw"}, "FAILED: w_about.srw is a file, not a folder; nothing is exported\n"},
+      {{"export-all", "demo.pbl", "w_about.srw\\src"},
+       "FAILED: cannot create the folder w_about.srw\\src, nothing is exported: error 3: "},
+      // A whole application stops at its folder: the next library would fail the same way.
+      {{"--libs", "demo.pbl;base.pbl", "export-all", "w_about.srw"},
+       "FAILED: w_about.srw is a file, not a folder; nothing is exported\n"},
+  };
+  for (const Case& c : cases) {
+    ProbeRun run = Probe(c.args);
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    size_t at = run.output.find(c.why);
+    ASSERT_NE(at, std::string::npos) << c.why << "\n" << run.output;
+    std::string why = c.why;
+    if (why.back() == ' ') {
+      EXPECT_NE(run.output[at + why.size()], '\n') << "the system's text follows the number";
+    }
+    EXPECT_EQ(run.output.find("FAILED", at + 1), std::string::npos) << "once, not once per entry\n" << run.output;
+    EXPECT_EQ(run.output.find("ORCA_LibraryEntryExport"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("library base.pbl"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nexported 0, skipped 0, failed 1\n"), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(ReadBack("w_about.srw"), WholeFile(ProgramFolder() + "\\sample\\w_about.srw"));
+}
+
 TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWithTheirErrors) {
   ASSERT_TRUE(CreateDirectoryA(Path("sources").c_str(), nullptr));
   ASSERT_TRUE(CopyFileA(Path("w_about.srw").c_str(), Path("sources\\w_about.srw").c_str(), FALSE));
@@ -490,6 +618,127 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWi
   EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1, failed 0\n"), std::string::npos)
       << run.output;
   EXPECT_EQ(ListedEntries(Probe({"directory", "new.pbl"})).size(), 2u);
+}
+
+// ---- Logs and pipes ----
+
+// A run redirected into one file (> log 2>&1) reads in the order it was
+// written: standard output is flushed before each line on standard error.
+TEST_F(ProbeTest, OutputAndProgressOnOneStreamComeInTheirOrder) {
+  ProbeRun run = Probe({"export-all", "demo.pbl", "out"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  const char* const entries[] = {"demo", "w_main", "m_main", "f_greeting", "d_customers"};  // the directory's order
+  size_t at = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    size_t progress = run.output.find("entry " + std::to_string(i + 1) + " of 5", at);  // on standard error
+    ASSERT_NE(progress, std::string::npos) << i << "\n" << run.output;
+    EXPECT_EQ(run.output[progress - 1], '\n') << "a line of its own\n" << run.output;
+    at = run.output.find(std::string("ORCA_LibraryEntryInformation(\"demo.pbl\", \"") + entries[i] + "\"", progress);
+    ASSERT_NE(at, std::string::npos) << entries[i] << " after its progress line\n" << run.output;
+  }
+  EXPECT_NE(run.output.find("\nexported 5, skipped 0, failed 0\n", at), std::string::npos) << run.output;
+}
+
+// The probe's lines end in CR LF like ORCA's texts, on both streams; the
+// texts received keep their own CR LF, never doubled.
+TEST_F(ProbeTest, EveryLineEndsInOneCrLf) {
+  const std::vector<std::string> runs[] = {
+      {"directory", "demo.pbl"},
+      {"--visible", "directory", "demo.pbl"},
+      {"export-all", "demo.pbl", "out"},
+      {"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import", "demo.pbl", "w_about", "Window",
+       "w_about.srw"},
+      {"directory", "nosuch.pbl"},
+      {"export", "demo.pbl", "w_main"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    ProbeRun run = Probe(args);
+    EXPECT_NE(run.raw.find("\r\n"), std::string::npos) << run.raw;
+    ExpectCrLfThroughout(run.raw);
+  }
+}
+
+// The system's text for a Windows error, not its number alone.
+TEST_F(ProbeTest, ALoadFailureSaysWhy) {
+  CreateDirectoryA(Path("alone").c_str(), nullptr);
+  std::string program = Path("alone\\tarnwick-probe.exe");
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\tarnwick-probe.exe").c_str(), program.c_str(), FALSE));
+  ProbeRun run = RunProbe(Path("alone"), {"directory", "demo.pbl"}, program);
+  EXPECT_EQ(run.exitCode, 1u);
+  const std::string why = "tarnwick.dll cannot be loaded: error 126: ";
+  size_t at = run.output.find(why);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  EXPECT_GT(run.output.find('\n', at), at + why.size()) << run.output;
+}
+
+// --text-only: standard output holds the text received and nothing else, for
+// a pipe; a failed command's lines go to standard error.
+TEST_F(ProbeTest, TextOnlyPrintsTheTextReceivedByteForByte) {
+  ProbeRun full = Probe({"export", "demo.pbl", "f_greeting", "Function"});
+  ASSERT_EQ(full.exitCode, 0u) << full.output;
+  std::string heading = "text received, ";
+  size_t at = full.output.find(heading);
+  ASSERT_NE(at, std::string::npos) << full.output;
+  std::string source = full.output.substr(full.output.find('\n', at) + 1);
+  EXPECT_EQ(source.size(), static_cast<size_t>(atol(full.output.c_str() + at + heading.size())));
+
+  ProbeRun exported = ProbeApart({"--text-only", "export", "demo.pbl", "f_greeting", "Function"});
+  EXPECT_EQ(exported.exitCode, 0u);
+  EXPECT_EQ(exported.raw, source);
+  EXPECT_EQ(exported.errors, "");
+
+  ProbeRun listed = ProbeApart({"directory", "--text-only", "demo.pbl"});
+  EXPECT_EQ(listed.exitCode, 0u);
+  EXPECT_EQ(listed.raw.rfind("Application\tdemo\t", 0), 0u) << listed.raw;
+  EXPECT_EQ(ListedEntries(Probe({"directory", "demo.pbl"})),
+            ListedEntries(ProbeRun{0, "text received, 0 bytes:\n" + listed.raw, "", ""}));
+
+  // A text that comes with a failure is still the text: the compiler's messages.
+  ProbeRun compiled = ProbeApart({"--text-only", "--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import",
+                                  "demo.pbl", "w_about", "Window", "w_about.srw"});
+  EXPECT_EQ(compiled.exitCode, 1u);
+  EXPECT_EQ(compiled.raw,
+            "0\t\tObject: w_about\t0\t0\r\n"
+            "0\t\topen\t0\t0\r\n"
+            "4\tS0101\tUndefined function f_version.\t14\t15\r\n");
+  EXPECT_NE(compiled.errors.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\""), std::string::npos)
+      << compiled.errors;
+
+  ProbeRun failed = ProbeApart({"--text-only", "export", "demo.pbl", "f_none", "Function"});
+  EXPECT_EQ(failed.exitCode, 1u);
+  EXPECT_EQ(failed.raw, "");
+  EXPECT_NE(failed.errors.find("ORCA_LibraryEntryInformation(\"demo.pbl\", \"f_none\", \"Function\", information) = "
+                               "-3, lastResult -3\r\n"),
+            std::string::npos)
+      << failed.errors;
+  EXPECT_NE(failed.errors.find("FAILED f_none (Function): "), std::string::npos) << failed.errors;
+  ExpectCrLfThroughout(failed.errors);
+
+  // Nothing on standard output where a command succeeds without a text.
+  ProbeRun created = ProbeApart({"--text-only", "create-lib", "made.pbl"});
+  EXPECT_EQ(created.exitCode, 0u);
+  EXPECT_EQ(created.raw + created.errors, "");
+  EXPECT_NE(GetFileAttributesA(Path("made.pbl").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// --quiet on a single command leaves out the calls that succeed, not what the
+// command is for: its text received and its summary.
+TEST_F(ProbeTest, QuietOnOneCommandKeepsItsTextAndItsFailures) {
+  ProbeRun full = Probe({"directory", "demo.pbl"});
+  ProbeRun quiet = Probe({"--quiet", "directory", "demo.pbl"});
+  EXPECT_EQ(quiet.exitCode, 0u);
+  EXPECT_EQ(quiet.output, full.output.substr(full.output.find("text received, ")));
+
+  ProbeRun exported = Probe({"--quiet", "export-all", "demo.pbl", "out"});
+  EXPECT_EQ(exported.exitCode, 0u);
+  EXPECT_EQ(exported.output, "exported 5, skipped 0, failed 0\n");
+
+  ProbeRun failed = Probe({"--quiet", "directory", "nosuch.pbl"});
+  EXPECT_EQ(failed.exitCode, 1u);
+  EXPECT_NE(failed.output.find("ORCA_LibraryDirectory(\"nosuch.pbl\", Space(255), 255) = 0, lastResult -4\n"
+                               "  ORCA_SessionGetError: Library nosuch.pbl does not exist.\n"),
+            std::string::npos)
+      << failed.output;
 }
 
 }  // namespace

@@ -25,16 +25,38 @@ void Emit(const std::string& text) {
   }
 }
 
-void Print(const std::string& line) { Emit(line + "\n"); }
+void Print(const std::string& line) { Emit(WithCrLf(line) + "\r\n"); }
 
 // On standard error, or in a quiet run with the command's held lines.
 void Progress(const std::string& line) {
   if (held) {
-    *held += line + "\n";
+    *held += WithCrLf(line) + "\r\n";
     return;
   }
-  fputs((line + "\n").c_str(), stderr);
+  Notice(line);
+}
+
+void Notice(const std::string& text) {
+  std::string lines = WithCrLf(text);
+  if (lines.size() < 2 || lines.compare(lines.size() - 2, 2, "\r\n") != 0) lines += "\r\n";
+  fflush(stdout);
+  fwrite(lines.data(), 1, lines.size(), stderr);
   fflush(stderr);
+}
+
+std::string WindowsError(unsigned long error) {
+  std::string shown = Format("error %lu", error);
+  char* text = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  if (n > 0 && text) {
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' '))
+      message.pop_back();
+    if (!message.empty()) shown += ": " + message;
+  }
+  if (text) LocalFree(text);
+  return shown;
 }
 
 void Count(Probe* probe, int imported, int regenerated, int failed) {
@@ -59,9 +81,18 @@ void Problem(Probe* probe, const std::string& text) {
 
 void PrintLeftOver(Probe* probe, bool visible) {
   if (!probe->summary.empty()) Print(probe->summary);
-  if (!probe->hasReceived || probe->quiet) return;
-  Print(Format("text received, %lu bytes:", static_cast<unsigned long>(probe->received.size())));
-  Emit(visible ? VisibleText(probe->received.data(), probe->received.size(), "") : probe->received);
+  if (!probe->hasReceived || (probe->quiet && !probe->single && !probe->textOnly)) return;
+  std::string shown =
+      visible ? WithCrLf(VisibleText(probe->received.data(), probe->received.size(), "")) : probe->received;
+  if (probe->textOnly) {
+    Out(shown);
+    return;
+  }
+  // The heading of the visible form says so: the bytes after a plain heading
+  // are the text itself, as many as it says.
+  Print(Format("text received, %lu bytes%s:", static_cast<unsigned long>(probe->received.size()),
+               visible ? " (visible form)" : ""));
+  Emit(shown);
 }
 
 bool Report(Probe* probe, const std::string& call, const std::string& result) {

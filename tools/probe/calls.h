@@ -26,6 +26,8 @@ struct Probe {
   bool hasReceived;
   std::string summary;  // printed after the command
   bool quiet;           // print a step's lines only when it fails
+  bool single;          // one command of the command line, not a script's
+  bool textOnly;        // --text-only: the text received is all standard output holds
   bool open;
   bool librariesSet;    // ORCA takes the library list once per session
   bool applicationSet;  // and the current application once
@@ -37,15 +39,30 @@ struct Probe {
 };
 
 // ---- Printing ----
+//
+// The probe's own lines end in CR LF, as ORCA's texts do, so a log holding
+// both reads alike throughout. Standard output and standard error are in
+// binary mode (OutBinary): a text received goes out byte for byte, its CR LF
+// never doubled.
 
+// One line of the probe's, on standard output (an LF within it becomes CR LF).
 void Print(const std::string& line);
 // While into is not null, Print appends to it instead of printing; returns
 // where Print wrote before.
 std::string* HoldOutput(std::string* into);
 // Text where Print writes now, as it is.
 void Emit(const std::string& text);
-// A line on standard error: the progress of a long run.
+// A line on standard error: the progress of a long run. In a quiet run it is
+// held with the step's lines.
 void Progress(const std::string& line);
+// Text on standard error, its lines ended in CR LF (one is added at its end
+// when missing). Standard output is flushed first, so a run redirected into
+// one file (> log 2>&1) reads in the order it was written. Every write of the
+// probe to standard error goes through here.
+void Notice(const std::string& text);
+// A Windows error with the system's text for it: "error 126: The specified
+// module could not be found."
+std::string WindowsError(unsigned long error);
 
 // Runs step; in a quiet run its lines are held and printed only when it
 // fails (step returns false).
@@ -66,7 +83,9 @@ void Problem(Probe* probe, const std::string& text);
 // and failed.
 void Count(Probe* probe, int imported, int regenerated, int failed);
 // What a command leaves, printed after it: its summary, then the text the
-// host received (unless the run is quiet), visible as --visible shows it.
+// host received, visible as --visible shows it. A quiet script leaves the
+// texts out; with --text-only the text alone goes to standard output, as it
+// is and even while the output is held.
 void PrintLeftOver(Probe* probe, bool visible);
 
 // ---- Calls ----

@@ -3,6 +3,7 @@
 
 #include "bootstrap.h"
 #include "common/names.h"
+#include "directory.h"
 #include "export.h"
 #include "import.h"
 #include "operations.h"
@@ -58,12 +59,39 @@ const Command kCommands[] = {
 };
 // clang-format on
 
+// Where the command's TYPE argument stands, as its first form names it (1 is
+// the first argument); 0 for a command without one.
+size_t TypeArgument(const Command& command) {
+  std::vector<std::string> arguments = Split(command.forms[0].arguments, ' ');
+  for (size_t i = 0; i < arguments.size(); ++i)
+    if (arguments[i] == "TYPE") return i + 1;
+  return 0;
+}
+
 }  // namespace
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& command : kCommands)
     if (name == command.name) return &command;
   return nullptr;
+}
+
+std::string UnknownCommand(const std::string& name) {
+  std::vector<std::string> names;
+  for (const Command& command : kCommands) names.push_back(command.name);
+  std::string nearest = NearestName(name, names);
+  return "unknown command " + name + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+}
+
+std::string CommandUsage(const Command& command) {
+  std::string usage;
+  for (const CommandForm& form : command.forms) {
+    if (!form.arguments) continue;
+    std::string options = command.run ? "[OPTIONS]" : RunOptionsUsage();
+    usage += std::string(usage.empty() ? "usage: " : "       ") + "tarnwick-probe " + options + " " + command.name +
+             " " + form.arguments + "\n";
+  }
+  return usage;
 }
 
 std::string CommandsUsage() {
@@ -88,14 +116,21 @@ std::string CommandsUsage() {
   return usage;
 }
 
-bool CheckCommand(const Options& options, const Command& command, const std::vector<std::string>& libraries,
+bool CheckCommand(Options* given, const Command& command, const std::vector<std::string>& libraries,
                   std::string* problem) {
+  const Options& options = *given;
   size_t count = options.words.size() - 1;
   if (count < command.least || count > command.most) {
     std::string range = Format("%lu", static_cast<unsigned long>(command.least));
     if (command.most > command.least) range += Format(" to %lu", static_cast<unsigned long>(command.most));
     *problem = Format("%s takes %s argument%s", command.name, range.c_str(), command.most > 1 ? "s" : "");
     return false;
+  }
+  size_t type = TypeArgument(command);
+  if (type > 0 && type <= count) {
+    const char* named = EntryTypeNamed(options.words[type], problem);
+    if (!named) return false;
+    given->words[type] = named;
   }
   std::string name = command.name;
   if (name == "bootstrap") {

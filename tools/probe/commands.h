@@ -37,12 +37,18 @@ struct Command {
 };
 
 const Command* FindCommand(const std::string& name);
+// "unknown command NAME", with the command it is likely a misspelling of.
+std::string UnknownCommand(const std::string& name);
 // The usage's lines of the commands, one or more each.
 std::string CommandsUsage();
+// The command's usage as an argument mistake shows it: a line per form,
+// "tarnwick-probe [OPTIONS] export LIB ENTRY TYPE [FILE]".
+std::string CommandUsage(const Command& command);
 
 // The command's argument count and the options that depend on it; libraries
-// is the library list the command will run with.
-bool CheckCommand(const Options& options, const Command& command, const std::vector<std::string>& libraries,
+// is the library list the command will run with. Its TYPE argument, matched
+// without regard to case, is spelled as ORCA takes it.
+bool CheckCommand(Options* options, const Command& command, const std::vector<std::string>& libraries,
                   std::string* problem);
 // Runs one command in the open session and records its outcome; false when
 // it failed. What it leaves is printed by PrintLeftOver.

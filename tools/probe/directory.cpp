@@ -22,6 +22,18 @@ const char* TypeOfExtension(const std::string& extension) {
   return nullptr;
 }
 
+const char* EntryTypeNamed(const std::string& word, std::string* problem) {
+  std::vector<std::string> names;
+  for (const char* name : kEntryTypeNames) {
+    if (SameName(word, name)) return name;
+    names.push_back(name);
+  }
+  std::string nearest = NearestName(word, names);
+  *problem = Quoted(word) + " is not an entry type; " +
+             (nearest.empty() ? "the types are " + ListOf(names) : "did you mean " + nearest + "?");
+  return nullptr;
+}
+
 // As the bridge writes it: the local time, nothing padded; empty before 1970.
 std::string DirectoryStamp(int32_t seconds) {
   if (seconds < 0) return std::string();

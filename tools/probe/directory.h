@@ -13,6 +13,10 @@
 const char* ExtensionOf(const std::string& type);
 // The type name of a source file extension, in any case, or null.
 const char* TypeOfExtension(const std::string& extension);
+// The type name as ORCA takes it that word names, in any case ("window" is
+// Window); null where it names none, with problem, which suggests the type
+// name word is likely a misspelling of or else lists them all.
+const char* EntryTypeNamed(const std::string& word, std::string* problem);
 
 // Reads a stamp in the directory's form M/D/YYYY H:M:S into year, month,
 // day, hour, minute, second, which then compare in that order.

@@ -3,6 +3,8 @@
 // form, under names that cannot reach outside the folder.
 #include "export.h"
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -23,9 +25,9 @@ bool WriteInPlace(const std::string& folder, const std::string& file, const std:
   std::string temporary = folder + "\\" + file + ".partial";
   FileProblem failure;
   if (WriteThroughTemporary(target, temporary, content, &failure)) return true;
-  *problem = failure.step == FILE_STEP_RENAME ? Format("cannot rename %s to %s (error %lu)", temporary.c_str(),
-                                                       target.c_str(), static_cast<unsigned long>(failure.error))
-                                              : "cannot write " + temporary;
+  *problem = failure.step == FILE_STEP_RENAME
+                 ? Format("cannot rename %s to %s: ", temporary.c_str(), target.c_str()) + WindowsError(failure.error)
+                 : "cannot write " + temporary + ": " + strerror(failure.error);
   return false;
 }
 
@@ -165,7 +167,7 @@ bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<Directo
   if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 255) ||
       !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(library).c_str()), n) ||
       !FetchText(probe, n, &text)) {
-    Print("FAILED " + library + ": its directory cannot be read");
+    Print("FAILED " + library + ": its directory cannot be read: " + OrcaText(probe));
     return false;
   }
   if (!ParseDirectory(text, entries, &bad)) {
@@ -176,11 +178,39 @@ bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<Directo
   return true;
 }
 
-// Exports every entry of library that the options ask for into folder, which
-// exists, as the painter's files. The entries and their sources come from
-// ORCA, or with --offline from the library file itself; the files are written
-// here either way.
-void ExportLibrary(Probe* probe, const std::string& library, const std::string& folder, ExportCounts* counts) {
+// Makes folder, or takes the one there; false, printed with the reason, when
+// it cannot be made, is a file, or cannot be written in.
+bool MakeFolder(const std::string& folder) {
+  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES) {
+      Print("FAILED: cannot create the folder " + folder + ", nothing is exported: " + WindowsError(error));
+      return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      Print("FAILED: " + folder + " is a file, not a folder; nothing is exported");
+      return false;
+    }
+  }
+  // Once for the folder, rather than once for every entry's file.
+  char trial[MAX_PATH];
+  if (!GetTempFileNameA(folder.c_str(), "twp", 0, trial)) {
+    Print("FAILED: cannot write in the folder " + folder + ", nothing is exported: " + WindowsError(GetLastError()));
+    return false;
+  }
+  DeleteFileA(trial);
+  return true;
+}
+
+// Exports every entry of library that the options ask for into folder, as
+// the painter's files. The entries and their sources come from ORCA, or with
+// --offline from the library file itself; the files are written here either
+// way. Only once the library has been read are *parent (unless it is empty;
+// it is emptied once made) and folder made, so a library that cannot be read
+// leaves no folder behind. False when a folder cannot be made or written in.
+bool ExportLibrary(Probe* probe, const std::string& library, std::string* parent, const std::string& folder,
+                   ExportCounts* counts) {
   const Options& options = *probe->options;
   std::vector<DirectoryEntry> entries;
   OfflineLibrary offline;
@@ -190,13 +220,24 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
     if (!ReadOffline(library, &offline, &unread)) {
       Print("FAILED " + library + ": " + unread);
       ++counts->failed;
-      return;
+      return true;
     }
     entries = offline.entries;
     for (const std::string& warning : offline.warnings) Progress(library + ": warning: " + warning);
   } else if (!OrcaDirectory(probe, library, &entries)) {
     ++counts->failed;
-    return;
+    return true;
+  }
+  if (!parent->empty()) {
+    if (!MakeFolder(*parent)) {
+      ++counts->failed;
+      return false;
+    }
+    parent->clear();
+  }
+  if (!MakeFolder(folder)) {
+    ++counts->failed;
+    return false;
   }
 
   std::vector<std::string> written;  // file names of this library, to catch two entries on one file
@@ -266,12 +307,7 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
         Format("wrote %lu bytes to %s\\%s", static_cast<unsigned long>(content.size()), folder.c_str(), file.c_str()));
     ++counts->exported;
   }
-}
-
-bool MakeFolder(const std::string& folder) {
-  if (CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
-  Print(Format("cannot create the folder %s (error %lu)", folder.c_str(), static_cast<unsigned long>(GetLastError())));
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -296,8 +332,9 @@ void RunExport(Probe* probe, const Words& w) {
     if (joined)
       Print("note: the comment holds a line break; it is written on one line, each break replaced by a space");
     if (kept) Print("note: ORCA's text starts with a header line already; it is written as it is");
-    if (!WriteWholeFile(w[4], content)) {
-      Print("cannot write " + w[4]);
+    FileProblem failure;
+    if (!WriteWholeFile(w[4], content, &failure)) {
+      Print("cannot write " + w[4] + ": " + strerror(failure.error));
       probe->failed = true;
       return;
     }
@@ -311,20 +348,15 @@ void RunExport(Probe* probe, const Words& w) {
 void RunExportAll(Probe* probe, const Words& w) {
   ExportCounts counts;
   if (w.size() > 2) {
-    if (MakeFolder(w[2])) {
-      ExportLibrary(probe, w[1], w[2], &counts);
-    } else {
-      ++counts.failed;
-    }
+    std::string none;
+    ExportLibrary(probe, w[1], &none, w[2], &counts);
   } else {
     // A whole application: each library of the list into FOLDER\\LIBRARY.src,
-    // as source-control folders keep them.
+    // as source-control folders keep them. FOLDER is made with the first
+    // library read; when it cannot be, the export stops there.
     const std::string& folder = w[1];
     std::vector<std::string> subfolders;
-    if (!MakeFolder(folder)) {
-      probe->failed = true;
-      return;
-    }
+    std::string parent = folder;                           // until made
     for (const std::string& library : probe->libraries) {  // --libs, or the script's set libs
       std::string base = BaseName(library);
       std::string why;
@@ -344,11 +376,7 @@ void RunExportAll(Probe* probe, const Words& w) {
       subfolders.push_back(subfolder);
       std::string into = folder + "\\" + subfolder;
       Print("library " + library + " into " + into);
-      if (MakeFolder(into)) {
-        ExportLibrary(probe, library, into, &counts);
-      } else {
-        ++counts.failed;
-      }
+      if (!ExportLibrary(probe, library, &parent, into, &counts) && !parent.empty()) break;
     }
   }
   probe->summary = Format("exported %d, skipped %d, failed %d", counts.exported, counts.skipped, counts.failed);

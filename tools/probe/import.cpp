@@ -25,8 +25,7 @@ bool BackUp(const std::string& library, std::string* backup, std::string* why) {
     }
     DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      *why =
-          Format("cannot copy %s to %s (error %lu)", library.c_str(), name.c_str(), static_cast<unsigned long>(error));
+      *why = "cannot copy " + library + " to " + name + ": " + WindowsError(error);
       return false;
     }
   }

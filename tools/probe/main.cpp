@@ -42,8 +42,9 @@ const char kUsageTail[] =
     "second one opens a new session), set NAME = VALUE, $(NAME) for a value or\n"
     "an environment variable, $$ for a $, echo TEXT, # comments, blank lines.\n"
     "\n"
-    "TYPE is passed on as the host passes it: Application, DataWindow, Function,\n"
-    "Menu, Query, Structure, UserObject, Window, Pipeline, Project, ProxyObject.\n"
+    "TYPE, in any case, is passed on as ORCA spells it: Application, DataWindow,\n"
+    "Function, Menu, Query, Structure, UserObject, Window, Pipeline, Project,\n"
+    "ProxyObject.\n"
     "checkout and checkin take the master library first and the work library\n"
     "second, in ORCA's order for both. ORCA compiles (import, import-all,\n"
     "regenerate), queries (hierarchy, references) and builds (build-exe, build-pbd)\n"
@@ -64,25 +65,41 @@ std::string Usage() {
   return usage + kUsageTail;
 }
 
-// A mistake on the command line; with --json the file says so too, so a
-// build server never reads an earlier run's outcome as this one's.
-int UsageMistake(const std::string& problem, const Options& options) {
-  fprintf(stderr, "tarnwick-probe: %s\n\n%s", problem.c_str(), Usage().c_str());
+// The command a mistaken command line is for: the first of its words that
+// names one, or null.
+const Command* CommandOf(const Words& args) {
+  for (const std::string& arg : args)
+    if (const Command* command = FindCommand(arg)) return command;
+  return nullptr;
+}
+
+// A mistake on the command line: the problem, the usage of the command it is
+// for (or the probe's first line) and where the rest is. With --json the
+// file says so too, so a build server never reads an earlier run's outcome as
+// this one's.
+int UsageMistake(const std::string& problem, const Options& options, const Command* command) {
+  std::string usage = command ? CommandUsage(*command) : "usage: tarnwick-probe [OPTIONS] COMMAND [ARGUMENTS]\n";
+  Notice("tarnwick-probe: " + problem + "\n" + usage + "see tarnwick-probe --help");
   if (Given(options, OPTION_JSON)) {
     RunOutcome run;
     run.exitCode = EXIT_USAGE;
     run.problems.push_back(problem);
-    if (!WriteJson(options.jsonFile, run))
-      fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
+    if (!WriteJson(options.jsonFile, run)) Notice("tarnwick-probe: cannot write " + options.jsonFile);
   }
   return EXIT_USAGE;
 }
 
-// Open, library list, application, the command, close.
+// Open, library list, application, the command, close. With --text-only
+// every line of the probe's is held: the text received alone goes to
+// standard output, and the lines to standard error when the command failed.
 int Run(const Options& options, const Command& command, const Words& args) {
   Probe probe = {};
   probe.options = &options;
   probe.quiet = Given(options, OPTION_QUIET);
+  probe.single = true;
+  probe.textOnly = Given(options, OPTION_TEXT_ONLY);
+  std::string held;
+  if (probe.textOnly) HoldOutput(&held);
   RunOutcome run;
   CommandOutcome outcome;
   outcome.command = CommandText(args);
@@ -120,6 +137,10 @@ int Run(const Options& options, const Command& command, const Words& args) {
       status = EXIT_FAILED;
     }
   }
+  if (probe.textOnly) {
+    HoldOutput(nullptr);
+    if (status != EXIT_OK && !held.empty()) Notice(held);
+  }
   fflush(stdout);
   return status;
 }
@@ -131,17 +152,17 @@ int main(int argc, char** argv) {
   Options options;
   std::string problem;
   Words args(argv + 1, argv + argc);
-  if (!ParseArguments(args, &options, &problem)) return UsageMistake(problem, options);
-  if (Given(options, OPTION_HELP)) {
-    fputs(Usage().c_str(), stdout);
+  if (!ParseArguments(args, &options, &problem)) return UsageMistake(problem, options, CommandOf(args));
+  if (Given(options, OPTION_HELP) || Given(options, OPTION_VERSION)) {
+    Out(WithCrLf(Given(options, OPTION_HELP) ? Usage() : "tarnwick-probe " PROBE_VERSION "\n"));
     return EXIT_OK;
   }
-  if (options.words.empty()) return UsageMistake("no command given", options);
+  if (options.words.empty()) return UsageMistake("no command given", options, nullptr);
   const Command* command = FindCommand(options.words[0]);
-  if (!command) return UsageMistake("unknown command " + options.words[0], options);
-  if (!CheckCommand(options, *command, options.libraries, &problem)) return UsageMistake(problem, options);
+  if (!command) return UsageMistake(UnknownCommand(options.words[0]), options, nullptr);
+  if (!CheckCommand(&options, *command, options.libraries, &problem)) return UsageMistake(problem, options, command);
   if (!command->run) {
-    if (!CheckPlace(options, PLACE_RUN, &problem)) return UsageMistake(problem, options);
+    if (!CheckPlace(options, PLACE_RUN, &problem)) return UsageMistake(problem, options, command);
     return RunScript(options, options.words[1]);
   }
   return Run(options, *command, args);

@@ -15,7 +15,7 @@ typedef bool (*SetValue)(const char* name, const char* value, Options* options, 
 struct Option {
   OptionId id;
   const char* name;
-  const char* alias;  // another way to write it, or null
+  const char* alias;  // other ways to write it, separated by spaces, or null
   const char* value;  // the value as the usage names it, or null for a switch
   unsigned places;    // OptionPlace bits
   SetValue set;       // null for a switch
@@ -70,11 +70,13 @@ bool SetCheckFlag(const char* name, const char* value, Options* options, std::st
 bool SetTypes(const char* name, const char* value, Options* options, std::string* problem) {
   options->types.clear();
   for (const std::string& type : Split(value, ',')) {
-    if (!ExtensionOf(type)) {
-      *problem = std::string(name) + " takes type names separated by commas, not " + Quoted(type);
+    std::string why;
+    const char* named = EntryTypeNamed(type, &why);
+    if (!named || !ExtensionOf(named)) {
+      *problem = std::string(name) + " takes type names separated by commas: " + why;
       return false;
     }
-    options->types.push_back(type);
+    options->types.push_back(named);
   }
   return true;
 }
@@ -131,7 +133,10 @@ constexpr Option kOptions[] = {
     {OPTION_COMMENT, "--comment", nullptr, "TEXT", kAnyCommand, SetComment,
      "import-all and bootstrap: the comment of every imported\n"
      "entry whose file has no $PBExportComments$ line"},
-    {OPTION_QUIET, "--quiet", nullptr, nullptr, kCommandLine, nullptr, "print only failures, echo lines and summaries"},
+    {OPTION_QUIET, "--quiet", nullptr, nullptr, kCommandLine, nullptr,
+     "leave out the calls that succeed: print failures with\n"
+     "their calls, echo lines, summaries and a single\n"
+     "command's text received (a run's texts are left out)"},
     {OPTION_JSON, "--json", nullptr, "FILE", kCommandLine, SetJsonFile, "write the run's outcome to FILE as JSON"},
     {OPTION_KEEP_GOING, "--keep-going", nullptr, nullptr, PLACE_RUN, nullptr,
      "run: go on after a failed command, exit 1 at the end"},
@@ -142,7 +147,12 @@ constexpr Option kOptions[] = {
      "directory and export-all: read the library file itself\n"
      "with the library reader, without ORCA or tarnwick.dll;\n"
      "the same lines, the same files"},
-    {OPTION_HELP, "--help", "-h", nullptr, kCommandLine, nullptr, "this text"},
+    {OPTION_TEXT_ONLY, "--text-only", nullptr, nullptr, PLACE_COMMAND, nullptr,
+     "print nothing but the text received (an export's\n"
+     "source, a listing), byte for byte, for a pipe; a failed\n"
+     "command's lines go to standard error"},
+    {OPTION_VERSION, "--version", nullptr, nullptr, kCommandLine, nullptr, "print the probe's version"},
+    {OPTION_HELP, "--help", "-h /?", nullptr, kCommandLine, nullptr, "this text"},
 };
 
 // A row per option in the order of OptionId, each a switch (no value, nothing
@@ -155,18 +165,27 @@ constexpr bool WellFormed() {
 }
 static_assert(WellFormed(), "a row per option, in the order of OptionId");
 
+std::vector<std::string> AliasesOf(const Option& option) {
+  return option.alias ? Split(option.alias, ' ') : std::vector<std::string>();
+}
+
 const Option* FindOption(const std::string& word) {
-  for (const Option& option : kOptions)
-    if (word == option.name || (option.alias && word == option.alias)) return &option;
+  for (const Option& option : kOptions) {
+    if (word == option.name) return &option;
+    for (const std::string& alias : AliasesOf(option))
+      if (word == alias) return &option;
+  }
   return nullptr;
 }
 
-// The options that may stand on run's command line and in no script. --help
-// is not among them: it asks for the usage instead of a run.
+// --help and --version ask for a text instead of a run.
+bool AsksForAText(const Option& option) { return option.id == OPTION_HELP || option.id == OPTION_VERSION; }
+
+// The options that may stand on run's command line and in no script.
 std::vector<const Option*> RunLineOnly() {
   std::vector<const Option*> options;
   for (const Option& option : kOptions)
-    if (option.id != OPTION_HELP && (option.places & PLACE_RUN) && !(option.places & PLACE_SCRIPT))
+    if (!AsksForAText(option) && (option.places & PLACE_RUN) && !(option.places & PLACE_SCRIPT))
       options.push_back(&option);
   return options;
 }
@@ -174,6 +193,14 @@ std::vector<const Option*> RunLineOnly() {
 // The option as the usage writes it: its name and its value, "--json FILE".
 std::string Written(const Option& option) {
   return std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+}
+
+// The option as the usage's list of options writes it: with its aliases,
+// "--help, -h, /?".
+std::string Listed(const Option& option) {
+  std::string listed = Written(option);
+  for (const std::string& alias : AliasesOf(option)) listed += ", " + alias;
+  return listed;
 }
 
 std::vector<std::string> NamesOf(const std::vector<const Option*>& options) {
@@ -195,7 +222,10 @@ bool ParseArguments(const Words& args, Options* options, std::string* problem) {
     const Option* option = onlyWords ? nullptr : FindOption(arg);
     if (!option) {
       if (!onlyWords && arg.compare(0, 2, "--") == 0) {
-        *problem = "unknown option " + arg;
+        std::vector<std::string> names;
+        for (const Option& known : kOptions) names.push_back(known.name);
+        std::string nearest = NearestName(arg, names);
+        *problem = "unknown option " + arg + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
         return false;
       }
       options->words.push_back(arg);
@@ -217,7 +247,7 @@ std::string OptionsUsage() {
   const size_t kColumn = 23;  // where the text of each option starts
   std::string usage;
   for (const Option& option : kOptions) {
-    std::string line = "  " + Written(option);
+    std::string line = "  " + Listed(option);
     line.resize(kColumn, ' ');
     for (const std::string& text : Split(option.usage, '\n')) {
       usage += line + text + "\n";
@@ -242,6 +272,10 @@ bool CheckPlace(const Options& options, OptionPlace place, std::string* problem)
         *problem = "run takes only " + ListOf(NamesOf(RunLineOnly())) + "; the script sets the rest";
         break;
       case PLACE_SCRIPT: {
+        if (option.id != OPTION_HELP && (AsksForAText(option) || !(option.places & PLACE_RUN))) {
+          *problem = std::string(option.name) + " belongs on the command line, not in a script";
+          break;
+        }
         std::vector<std::string> names = NamesOf(RunLineOnly());
         names.insert(names.begin(), kOptions[OPTION_HELP].name);
         *problem = ListOf(names) + " belong on the command line of run";

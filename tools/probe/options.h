@@ -33,6 +33,8 @@ enum OptionId {
   OPTION_KEEP_GOING,
   OPTION_NO_BACKUP,
   OPTION_OFFLINE,
+  OPTION_TEXT_ONLY,
+  OPTION_VERSION,
   OPTION_HELP,
   OPTION_COUNT
 };
@@ -55,7 +57,7 @@ struct Options {
   std::vector<int32_t> flags;      // --flags
   int32_t buildOptions = 0;        // --options
   int32_t checkFlag = 0;           // --flag
-  std::vector<std::string> types;  // --types
+  std::vector<std::string> types;  // --types, as ORCA spells them
   int32_t since[6] = {};           // --since: year, month, day, hour, minute, second
   std::string comment;             // --comment
   std::string jsonFile;            // --json
@@ -65,7 +67,8 @@ struct Options {
 inline bool Given(const Options& options, OptionId option) { return (options.given >> option) & 1; }
 
 // Fills options from the words of a command line (the program name not
-// among them); on a mistake returns false with problem set.
+// among them); on a mistake returns false with problem set, which names the
+// option meant where an unknown one is close to it.
 bool ParseArguments(const Words& args, Options* options, std::string* problem);
 
 // The usage's lines of the options, one or more each.

@@ -223,7 +223,7 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, st
   }
   step->command = FindCommand(options.words[0]);
   if (!step->command) {
-    *problem = "unknown command " + options.words[0];
+    *problem = UnknownCommand(options.words[0]);
     return false;
   }
   std::string name = step->command->name;
@@ -235,7 +235,7 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, st
     *problem = "in a script, set libs and set app set the library list and the application";
     return false;
   }
-  if (!CheckCommand(options, *step->command, *libraries, problem)) return false;
+  if (!CheckCommand(&options, *step->command, *libraries, problem)) return false;
   if (name == "bootstrap") *libraries = options.libraries;  // the session it leaves open
   return true;
 }
@@ -334,11 +334,11 @@ int RunScript(const Options& options, const std::string& script) {
   record.script = script;
   std::vector<ScriptStep> steps;
   if (!ReadScript(script, &steps, &record.problems)) {
-    for (const std::string& problem : record.problems) fprintf(stderr, "tarnwick-probe: %s\n", problem.c_str());
-    fprintf(stderr, "tarnwick-probe: %s was not run\n", script.c_str());
+    for (const std::string& problem : record.problems) Notice("tarnwick-probe: " + problem);
+    Notice("tarnwick-probe: " + script + " was not run");
     record.exitCode = EXIT_USAGE;
     if (Given(options, OPTION_JSON) && !WriteJson(options.jsonFile, record))
-      fprintf(stderr, "tarnwick-probe: cannot write %s\n", options.jsonFile.c_str());
+      Notice("tarnwick-probe: cannot write " + options.jsonFile);
     return EXIT_USAGE;
   }
 

@@ -8,7 +8,7 @@
 bool LoadBridge(Probe* probe, std::string* problem) {
   probe->bridge = LoadLibraryA("tarnwick.dll");
   if (!probe->bridge) {
-    *problem = Format("tarnwick.dll cannot be loaded (error %lu)", static_cast<unsigned long>(GetLastError()));
+    *problem = "tarnwick.dll cannot be loaded: " + WindowsError(GetLastError());
     return false;
   }
   memset(probe->errorText, ' ', sizeof(probe->errorText) - 1);  // Space(255)

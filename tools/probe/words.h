@@ -17,8 +17,13 @@ typedef std::vector<std::string> Words;
 bool ParseInteger(const char* text, int32_t* value);
 // The parts of text between separators; as many as there are separators and one.
 std::vector<std::string> Split(const std::string& text, char separator);
-// names as a sentence lists them: "a", "a and b", "a, b and c".
-std::string ListOf(const std::vector<std::string>& names);
+// names as a sentence lists them: "a", "a and b", "a, b and c"; with
+// conjunction "or", "a, b or c".
+std::string ListOf(const std::vector<std::string>& names, const char* conjunction = "and");
+// The name of names that word most likely misspells: the nearest by letters
+// typed wrong, left out, added or swapped (case aside), where at most one in
+// three letters, and no more than two, are wrong; empty when none is that near.
+std::string NearestName(const std::string& word, const std::vector<std::string>& names);
 
 // text in quotes, so that the command line and a script read it back as it is.
 std::string Quoted(const std::string& text);
@@ -34,6 +39,9 @@ std::vector<std::string> LibraryList(const std::string& text);
 // LIBRARY:NAME split at its last colon, as a drive letter may come before;
 // false when there is no colon, or nothing before it.
 bool SplitApplication(const std::string& text, std::string* library, std::string* name);
+
+// text with every line end a CR LF: an LF without a CR before it gets one.
+std::string WithCrLf(const std::string& text);
 
 // The last part of a path: what follows its last backslash, slash or drive colon.
 std::string BaseName(const std::string& path);
