@@ -18,49 +18,10 @@
 #include "common/files.h"
 #include "make_library.h"
 #include "pbl.h"
+#include "run_tool.h"
 #include "testdata.h"
 
 namespace {
-
-struct Ran {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// A fresh folder for one test, removed by its destructor.
-struct Folder {
-  std::string path;
-  Folder() {
-    char name[] = "/tmp/pbl_command_XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~Folder() { EXPECT_EQ(0, system(("rm -rf '" + path + "'").c_str())); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-// Runs a shell command line in folder, its output kept apart.
-Ran Shell(const Folder& folder, const std::string& line) {
-  std::string command = "cd '" + folder.path + "' && " + line + " >out.txt 2>err.txt </dev/null";
-  int status = system(command.c_str());
-  Ran run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WholeFile(folder / "out.txt"),
-             WholeFile(folder / "err.txt")};
-  remove((folder / "out.txt").c_str());
-  remove((folder / "err.txt").c_str());
-  return run;
-}
-
-// The Windows build under test, or nullptr for the native one.
-const char* WindowsProgram() { return getenv("TARNWICK_PBL_WINDOWS"); }
-
-// The native program, or tarnwick-pbl.exe under wine (in a UTF-8 locale, so
-// that wine hands the program its arguments in any language whole), as a
-// shell command.
-std::string Native() { return std::string("'") + TARNWICK_PBL + "'"; }
-std::string Windows() { return std::string("LC_ALL=C.UTF-8 wine '") + WindowsProgram() + "'"; }
-std::string Program() { return WindowsProgram() ? Windows() : Native(); }
-
-Ran Tool(const Folder& folder, const std::string& arguments) { return Shell(folder, Program() + " " + arguments); }
 
 void Write(const std::string& path, const std::string& content) { ASSERT_TRUE(WriteWholeFile(path, content)) << path; }
 

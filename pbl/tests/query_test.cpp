@@ -17,45 +17,11 @@
 #include "extended_regex.h"
 #include "make_library.h"
 #include "pbl.h"
+#include "run_tool.h"
 #include "scripttext/id_chars.h"
 #include "testdata.h"
 
 namespace {
-
-struct Ran {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// A fresh folder for one test, removed by its destructor.
-struct Folder {
-  std::string path;
-  Folder() {
-    char name[] = "/tmp/pbl_query_XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~Folder() { EXPECT_EQ(0, system(("rm -rf '" + path + "'").c_str())); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-Ran Shell(const Folder& folder, const std::string& line) {
-  std::string command = "cd '" + folder.path + "' && { " + line + "; } >out.txt 2>err.txt </dev/null";
-  int status = system(command.c_str());
-  Ran run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WholeFile(folder / "out.txt"),
-             WholeFile(folder / "err.txt")};
-  remove((folder / "out.txt").c_str());
-  remove((folder / "err.txt").c_str());
-  return run;
-}
-
-// The native program, or tarnwick-pbl.exe under wine in a UTF-8 locale, as a shell command.
-std::string Program() {
-  const char* windows = getenv("TARNWICK_PBL_WINDOWS");
-  return windows ? std::string("LC_ALL=C.UTF-8 wine '") + windows + "'" : std::string("'") + TARNWICK_PBL + "'";
-}
-
-Ran Tool(const Folder& folder, const std::string& arguments) { return Shell(folder, Program() + " " + arguments); }
 
 void Write(const std::string& path, const std::string& content) {
   std::string folder = path.substr(0, path.rfind('/'));
