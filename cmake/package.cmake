@@ -1,8 +1,9 @@
 # The download: tarnwick.dll, fenwold.dll, the 64-bit x64/fenwold.dll, the
-# probe, the PowerScript declarations, the reference and the users' README
-# (docs/package-readme.md; the repository's README.md is the developers'),
-# laid out in dist/ and zipped there as tarnwick-fenwold-<version>.zip. The
-# ORCA stand-in is a test double and is never part of it.
+# probe, the library reader tarnwick-pbl.exe, the PowerScript declarations,
+# the reference and the users' README (docs/package-readme.md; the
+# repository's README.md is the developers'), laid out in dist/ and zipped
+# there as tarnwick-fenwold-<version>.zip. The ORCA stand-in is a test double
+# and is never part of it.
 set(PACKAGE_NAME tarnwick-fenwold-${PRODUCT_VERSION})
 
 # Run once every directory has been read, so targets defined after this file
@@ -15,7 +16,7 @@ function(package_dist_target)
   set(programs)
   set(staged)
   set(targets)
-  foreach(target tarnwick fenwold tarnwick_probe)
+  foreach(target tarnwick fenwold tarnwick_probe tarnwick_pbl)
     if(TARGET ${target})
       list(APPEND programs $<TARGET_FILE:${target}>)
       list(APPEND staged ${stage}/$<TARGET_FILE_NAME:${target}>)

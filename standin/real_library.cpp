@@ -173,11 +173,19 @@ bool IsRealLibraryFile(const char* path) {
 bool ReadRealLibrary(const std::string& content, Library* library, RealLibraryFacts* facts, std::string* why) {
   PblLibrary file = PblLibrary();
   if (!PblOpenBytes(content.data(), content.size(), &file, why)) return false;
+  // A library whose directory the reader walks only in part is refused, as
+  // ORCA refuses a damaged library; names and comments are in code page 1252.
+  if (!file.problems.empty()) {
+    *why = file.problems[0];
+    PblClose(&file);
+    return false;
+  }
   *library = Library();
   *facts = RealLibraryFacts();
-  library->comment = file.comment;
+  std::string ignored;
+  PblText1252(file, file.comment, &library->comment, &ignored);  // commentProblem says when it has no such form
   facts->commentProblem = file.commentProblem;
-  for (const PblObject& object : PblDirectory(file)) {
+  for (const PblObject& object : PblDirectory1252(file)) {
     Entry entry;
     entry.type = object.type;
     entry.stamp = PblClamped(object.timeStamp);

@@ -166,8 +166,8 @@ TEST_F(ProbeTest, OfflineDirectoryNamesWhatCannotBeReadAndExportNeedsOnlyTheSour
                                "be truncated\n"),
             std::string::npos)
       << listed.output;
-  EXPECT_NE(listed.output.find("broken.pbl: w_one (Window) cannot be read: w_one.win: its first data block 0x10000 "
-                               "lies outside the file (5635 bytes)\n"),
+  EXPECT_NE(listed.output.find("broken.pbl: w_one (Window) cannot be read: w_one.win: its 8 bytes of data start at "
+                               "0x10000, past the end of the file (0x1603, 5635 bytes)\n"),
             std::string::npos)
       << listed.output;
   EXPECT_EQ(listed.output.find("f_two (Function) cannot"), std::string::npos) << listed.output;

@@ -84,11 +84,14 @@ TEST(VersionTest, DllsCarryTheProjectVersion) {
   ExpectProjectVersion("fenwold.dll", VFT_DLL);
 }
 
-TEST(VersionTest, ProbeCarriesTheProjectVersion) {
-  if (GetFileAttributesA(BuiltFile("tarnwick-probe.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
-    GTEST_SKIP() << "tarnwick-probe.exe is not built in this tree";
+TEST(VersionTest, ProgramsCarryTheProjectVersion) {
+  for (const char* program : {"tarnwick-probe.exe", "tarnwick-pbl.exe"}) {
+    if (GetFileAttributesA(BuiltFile(program).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      GTEST_SKIP() << program << " is not built in this tree";
+    }
+    SCOPED_TRACE(program);
+    ExpectProjectVersion(program, VFT_APP);
   }
-  ExpectProjectVersion("tarnwick-probe.exe", VFT_APP);
 }
 
 }  // namespace

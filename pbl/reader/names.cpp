@@ -100,9 +100,14 @@ bool PblPlainFileName(const std::string& name, std::string* why) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   bool device = false;
   for (const char* known : kDevices) device = device || SameName(base, known);
-  // COM0-9 and LPT0-9, and with the superscript digits 1, 2 and 3 of code page 1252.
-  unsigned char digit = base.size() == 4 ? static_cast<unsigned char>(base[3]) : 0;
-  if (((digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3) &&
+  // COM0-9 and LPT0-9, and with the superscript digits 1, 2 and 3, in code
+  // page 1252 (one byte) or UTF-8 (C2 and that byte).
+  unsigned char digit = base.size() == 4   ? static_cast<unsigned char>(base[3])
+                        : base.size() == 5 && static_cast<unsigned char>(base[3]) == 0xC2
+                            ? static_cast<unsigned char>(base[4])
+                            : 0;
+  bool superscript = digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+  if (((base.size() == 4 && digit >= '0' && digit <= '9') || superscript) &&
       (SameName(base.substr(0, 3), "COM") || SameName(base.substr(0, 3), "LPT")))
     device = true;
   if (device) {

@@ -15,23 +15,23 @@
 namespace {
 
 const uint32_t kBlock = 512;
-const uint32_t kNodeSize = 3072;     // six blocks
-const uint32_t kNodeRecords = 32;    // where a node's entry records start
-const uint32_t kDataHead = 10;       // a data block's signature, next pointer and used count
+const uint32_t kNodeSize = 3072;   // six blocks
+const uint32_t kNodeRecords = 32;  // where a node's entry records start
+const uint32_t kDataHead = 10;     // a data block's signature, next pointer and used count
 const uint32_t kPayload = kBlock - kDataHead;
 const uint32_t kCommentField = 256;  // ANSI library comment bytes; Unicode: code units
 
 // Where the two layouts differ. Every other structure is the same.
 struct Layout {
-  uint32_t unit;         // bytes per character: 1 ANSI, 2 UTF-16LE
-  uint32_t header;       // header bytes; the first bitmap follows
-  uint32_t root;         // the root node
-  uint32_t minimum;      // header, first bitmap and root node
-  uint32_t version;      // header version digits
-  uint32_t time;         // header time stamp
-  uint32_t comment;      // library comment field
-  uint32_t scc;          // SCC pointer, then its byte count
-  uint32_t record;       // fixed part of an entry record; the name follows
+  uint32_t unit;     // bytes per character: 1 ANSI, 2 UTF-16LE
+  uint32_t header;   // header bytes; the first bitmap follows
+  uint32_t root;     // the root node
+  uint32_t minimum;  // header, first bitmap and root node
+  uint32_t version;  // header version digits
+  uint32_t time;     // header time stamp
+  uint32_t comment;  // library comment field
+  uint32_t scc;      // SCC pointer, then its byte count
+  uint32_t record;   // fixed part of an entry record; the name follows
   uint32_t recordData, recordSize, recordTime, recordComment, recordName;
 };
 
@@ -57,18 +57,26 @@ bool ReadVersion(const uint8_t* p, uint32_t unit, char* version) {
 
 bool Starts(const uint8_t* p, const char* signature) { return memcmp(p, signature, 4) == 0; }
 
-// Text of count characters at p, as stored (ANSI) or converted to 1252 (Unicode).
-bool ReadText(const uint8_t* p, size_t count, const Layout& layout, std::string* text, std::string* why) {
+// A text field of count characters at p: an ANSI library's bytes as stored;
+// a Unicode library's units, and their UTF-8 form in text.
+void ReadText(const uint8_t* p, size_t count, const Layout& layout, std::string* text, std::u16string* units) {
   if (layout.unit == 1) {
     text->assign(reinterpret_cast<const char*>(p), count);
-    return true;
+    return;
   }
-  return PblUtf16ToCp1252(p, count, text, why);
+  *units = PblUnitsAt(p, count);
+  *text = PblUtf16ToUtf8(*units);
 }
 
 // Owner of each whole block of the file: 0 free, n > 0 entry n - 1's chain,
 // n < 0 node -n - 1 (an index into PblLibrary::nodes).
 typedef std::vector<int32_t> Owners;
+
+// Where the file ends, as messages give it: "(0x1400, 5120 bytes)".
+std::string FileEnd(const PblLibrary& library) {
+  return Format("(0x%lX, %lu bytes)", static_cast<unsigned long>(library.size),
+                static_cast<unsigned long>(library.size));
+}
 
 // Whether a block pointer is usable: why not otherwise.
 bool BlockAt(const PblLibrary& library, const Layout& layout, uint32_t at, uint32_t length, std::string* why) {
@@ -76,8 +84,10 @@ bool BlockAt(const PblLibrary& library, const Layout& layout, uint32_t at, uint3
     *why = "is not at a multiple of 512";
   } else if (at < layout.root) {
     *why = Format("lies before the root node at 0x%X", layout.root);
-  } else if (at > library.size || library.size - at < length) {
-    *why = Format("lies outside the file (%lu bytes)", static_cast<unsigned long>(library.size));
+  } else if (at >= library.size) {
+    *why = "lies past the end of the file " + FileEnd(library);
+  } else if (library.size - at < length) {
+    *why = "runs past the end of the file " + FileEnd(library);
   } else {
     return true;
   }
@@ -87,16 +97,17 @@ bool BlockAt(const PblLibrary& library, const Layout& layout, uint32_t at, uint3
 // Follows entry's data chain, checking every block before it is read, and
 // appends its first limit bytes to out. With owners, claims each block for
 // the entry and refuses one that another entry or a node holds.
-bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& entry, int32_t index,
-               Owners* owners, const std::vector<PblEntry>* entries, size_t limit, std::string* out,
-               std::string* problem, int32_t* conflict) {
+bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& entry, int32_t index, Owners* owners,
+               const std::vector<PblEntry>* entries, size_t limit, std::string* out, std::string* problem,
+               int32_t* conflict) {
   uint32_t need = entry.size;
   if (need == 0) return true;
   uint64_t capacity = static_cast<uint64_t>(library.size / kBlock) * kPayload;
   if (need > capacity) {
-    *problem = Format("it claims %u bytes of data, more than a file of %lu bytes holds: the file is truncated or "
-                      "damaged",
-                      need, static_cast<unsigned long>(library.size));
+    *problem = Format(
+        "it claims %u bytes of data, more than a file of %lu bytes holds: the file is truncated or "
+        "damaged",
+        need, static_cast<unsigned long>(library.size));
     return false;
   }
   uint32_t most = need / kPayload + 2;  // blocks a chain of this size can have
@@ -106,8 +117,19 @@ bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& 
   for (uint32_t count = 0;; ++count) {
     std::string why;
     if (!BlockAt(library, layout, at, kBlock, &why)) {
-      *problem = from ? Format("the data block at 0x%X points to 0x%X, which %s", from, at, why.c_str())
-                      : Format("its first data block 0x%X %s", at, why.c_str());
+      if (at % kBlock == 0 && at >= layout.root)  // past the end: the numbers say how far
+        *problem = from ? Format(
+                              "its %u bytes of data from 0x%X run past the end of the file %s: after %u bytes "
+                              "the block at 0x%X points to 0x%X",
+                              need, entry.data, FileEnd(library).c_str(), total, from, at)
+                        : Format("its %u bytes of data start at 0x%X, %s %s", need, at,
+                                 at >= library.size ? "past the end of the file"
+                                                    : "in a block cut short by the end "
+                                                      "of the file",
+                                 FileEnd(library).c_str());
+      else
+        *problem = from ? Format("the data block at 0x%X points to 0x%X, which %s", from, at, why.c_str())
+                        : Format("its first data block 0x%X %s", at, why.c_str());
       return false;
     }
     const uint8_t* block = library.bytes + at;
@@ -142,8 +164,8 @@ bool WalkChain(const PblLibrary& library, const Layout& layout, const PblEntry& 
       *problem = Format("its chain holds more than its %u bytes at the block 0x%X", need, at);
       return false;
     }
-    if (out->size() < limit) out->append(reinterpret_cast<const char*>(block + kDataHead),
-                                         std::min<size_t>(used, limit - out->size()));
+    if (out->size() < limit)
+      out->append(reinterpret_cast<const char*>(block + kDataHead), std::min<size_t>(used, limit - out->size()));
     total += used;
     if (total == need) {
       if (next != 0) {
@@ -183,40 +205,48 @@ void Classify(PblEntry* entry) {
   PblClassifyExtension(entry->name.substr(dot + 1), &entry->type, &entry->form);
 }
 
-// Record number number of the node at node, which starts at at.
-bool ReadRecord(const PblLibrary& library, const Layout& layout, uint32_t node, uint32_t number, uint32_t at,
-                PblEntry* entry, std::string* error) {
+// The record at at of the node at node. False, with
+// why, for a record that cannot be used to find the next one: its signature
+// or its name's length is not one. A record whose version digits or name's
+// NUL are wrong is read, with its problem.
+bool ReadRecord(const PblLibrary& library, const Layout& layout, uint32_t node, uint32_t at, PblEntry* entry,
+                std::string* why) {
   const uint8_t* p = library.bytes + at;
   uint32_t room = node + kNodeSize - at;
-  std::string where = Format("entry record %u of the node at 0x%X (at 0x%X)", number + 1, node, at);
   if (room < layout.record) {
-    *error = where + " runs past the end of its node";
+    *why = "runs past the end of its node";
     return false;
   }
   if (!Starts(p, "ENT*")) {
-    *error = where + " does not start with ENT*";
-    return false;
-  }
-  if (!ReadVersion(p + 4, layout.unit, entry->version)) {
-    *error = where + " has no version digits";
+    *why = "does not start with ENT*";
     return false;
   }
   uint32_t n = U16(p + layout.recordName);
-  if (n < 2 * layout.unit || n % layout.unit != 0) {
-    *error = where + Format(" has the name length %u", n);
+  if (n < layout.unit || n % layout.unit != 0) {
+    *why = Format("has the name length %u", n);
     return false;
   }
   if (n > room - layout.record) {
-    *error = where + Format(" has a name of %u bytes, which runs past the end of its node", n);
+    *why = Format("has a name of %u bytes, which runs past the end of its node", n);
     return false;
+  }
+  if (!ReadVersion(p + 4, layout.unit, entry->version)) {
+    memcpy(entry->version, "????", 5);
+    entry->problem = "its record has no version digits";
   }
   const uint8_t* name = p + layout.record;
   uint32_t characters = n / layout.unit - 1;
   for (uint32_t i = 0; i <= characters; ++i) {
     bool nul = name[i * layout.unit] == 0 && (layout.unit == 1 || name[i * layout.unit + 1] == 0);
-    if (nul != (i == characters)) {
-      *error = where + (nul ? " holds a NUL inside its name" : " has a name not ended by a NUL");
-      return false;
+    if (nul && i < characters) {
+      if (entry->problem.empty()) entry->problem = Format("its name holds a NUL at character %u", i + 1);
+      characters = i;
+      break;
+    }
+    if (!nul && i == characters) {
+      if (entry->problem.empty()) entry->problem = "its name is not ended by a NUL";
+      characters = i + 1;
+      break;
     }
   }
   entry->record = at;
@@ -224,14 +254,14 @@ bool ReadRecord(const PblLibrary& library, const Layout& layout, uint32_t node, 
   entry->size = U32(p + layout.recordSize);
   entry->timeStamp = U32(p + layout.recordTime);
   entry->commentLength = U16(p + layout.recordComment);
-  std::string why;
-  if (!ReadText(name, characters, layout, &entry->name, &why)) entry->problem = "its name " + why;
+  ReadText(name, characters, layout, &entry->name, &entry->nameUnits);
   Classify(entry);
   return true;
 }
 
 // Walks the directory tree from the root, depth first, and reads every
-// node's entry records.
+// node's entry records. Only a root node that cannot be read fails; a child
+// node, or records of a node, that cannot be read are named in problems.
 bool WalkTree(PblLibrary* library, const Layout& layout, Owners* owners, std::string* error) {
   struct Pending {
     uint32_t at;
@@ -243,51 +273,62 @@ bool WalkTree(PblLibrary* library, const Layout& layout, Owners* owners, std::st
   while (!stack.empty()) {
     Pending node = stack.back();
     stack.pop_back();
-    std::string where = node.side ? Format("the directory node at 0x%X (%s child of the node at 0x%X)", node.at,
-                                           node.side, node.parent)
-                                  : Format("the root node at 0x%X", node.at);
+    std::string where =
+        node.side ? Format("the directory node at 0x%X (%s child of the node at 0x%X)", node.at, node.side, node.parent)
+                  : Format("the root node at 0x%X", node.at);
     std::string why;
     if (!BlockAt(*library, layout, node.at, kNodeSize, &why)) {
-      *error = where + " " + why;
-      return false;
-    }
-    const uint8_t* p = library->bytes + node.at;
-    if (!Starts(p, "NOD*")) {
-      *error = where + " does not start with NOD*";
-      return false;
-    }
-    for (uint32_t b = node.at / kBlock; b < (node.at + kNodeSize) / kBlock; ++b) {
-      int32_t owner = (*owners)[b];
-      if (owner < 0) {
-        uint32_t other = library->nodes[-owner - 1];
-        *error = where + (other == node.at ? " is reached twice: the tree has a cycle"
-                                           : Format(" overlaps the node at 0x%X", other));
-        return false;
+      why = " " + why;
+    } else if (!Starts(library->bytes + node.at, "NOD*")) {
+      why = " does not start with NOD*";
+    } else if (library->nodes.size() >= most) {
+      why = Format(" is one node more than a file of %lu bytes holds", static_cast<unsigned long>(library->size));
+    } else {
+      for (uint32_t b = node.at / kBlock; b < (node.at + kNodeSize) / kBlock && why.empty(); ++b) {
+        int32_t owner = (*owners)[b];
+        if (owner < 0) {
+          uint32_t other = library->nodes[-owner - 1];
+          why = other == node.at ? " is reached twice: the tree has a cycle"
+                                 : Format(" overlaps the node at 0x%X", other);
+        }
       }
     }
-    if (library->nodes.size() >= most) {
-      *error = where + Format(" is one node more than a file of %lu bytes holds",
-                              static_cast<unsigned long>(library->size));
-      return false;
+    if (!why.empty()) {
+      if (!node.side) {
+        *error = where + why;
+        return false;
+      }
+      library->problems.push_back(where + why + ": the entries under it cannot be read");
+      continue;
     }
+    const uint8_t* p = library->bytes + node.at;
     library->nodes.push_back(node.at);
     int32_t mark = -static_cast<int32_t>(library->nodes.size());
     for (uint32_t b = node.at / kBlock; b < (node.at + kNodeSize) / kBlock; ++b) (*owners)[b] = mark;
 
-    if (U32(p + 8) != node.parent)
-      library->warnings.push_back(where + Format(" names 0x%X as its parent", U32(p + 8)));
+    if (U32(p + 8) != node.parent) library->warnings.push_back(where + Format(" names 0x%X as its parent", U32(p + 8)));
     uint32_t count = U16(p + 20);
     uint32_t at = node.at + kNodeRecords;
+    bool whole = true;
     for (uint32_t i = 0; i < count; ++i) {
       PblEntry entry = PblEntry();
-      if (!ReadRecord(*library, layout, node.at, i, at, &entry, error)) return false;
+      if (!ReadRecord(*library, layout, node.at, at, &entry, &why)) {
+        std::string record = Format("entry record %u of the node at 0x%X (at 0x%X) ", i + 1, node.at, at);
+        library->problems.push_back(
+            record + why +
+            (i + 1 == count   ? std::string(": it cannot be read")
+             : i + 2 == count ? std::string(": it and the node's record after it cannot be read")
+                              : Format(": it and the node's %u records after it cannot be read", count - i - 1)));
+        whole = false;
+        break;
+      }
       at += layout.record + U16(library->bytes + at + layout.recordName);
       library->entries.push_back(entry);
     }
     uint32_t free = U16(p + 16);
-    if (free != node.at + kNodeSize - at)
-      library->warnings.push_back(where + Format(" gives %u free bytes, its records leave %u", free,
-                                                 node.at + kNodeSize - at));
+    if (whole && free != node.at + kNodeSize - at)
+      library->warnings.push_back(where +
+                                  Format(" gives %u free bytes, its records leave %u", free, node.at + kNodeSize - at));
     uint32_t left = U32(p + 4), right = U32(p + 12);
     if (right) stack.push_back(Pending{right, node.at, "right"});
     if (left) stack.push_back(Pending{left, node.at, "left"});
@@ -333,15 +374,16 @@ bool ReadHeader(PblLibrary* library, const Layout** chosen, std::string* error) 
   library->sccSize = U32(p + layout->scc + 4);
   const uint8_t* comment = p + layout->comment;
   uint32_t length = 0;
-  while (length < kCommentField && (comment[length * layout->unit] != 0 ||
-                                    (layout->unit == 2 && comment[length * 2 + 1] != 0)))
+  while (length < kCommentField &&
+         (comment[length * layout->unit] != 0 || (layout->unit == 2 && comment[length * 2 + 1] != 0)))
     ++length;
   if (length == kCommentField) {
     *error = Format("the library comment at 0x%X is not ended by a NUL", layout->comment);
     return false;
   }
-  std::string why;
-  if (!ReadText(comment, length, *layout, &library->comment, &why))
+  ReadText(comment, length, *layout, &library->comment, &library->commentUnits);
+  std::string ansi, why;
+  if (library->unicode && !PblUnitsToCp1252(library->commentUnits, &ansi, &why))
     library->commentProblem = "the library comment " + why;
   if (size % kBlock != 0)
     library->warnings.push_back(Format("the file's size, %lu bytes, is not a multiple of 512: it may be truncated",
@@ -355,8 +397,10 @@ void ReadChains(PblLibrary* library, const Layout& layout, Owners* owners) {
   std::vector<PblEntry>& entries = library->entries;
   for (size_t i = 0; i < entries.size(); ++i) {
     PblEntry& entry = entries[i];
-    if (i + 1 < entries.size() && entries[i + 1].name == entry.name) {
-      entry.problem = entries[i + 1].problem = "its name appears twice in the directory";
+    if (i + 1 < entries.size() && entries[i + 1].name == entry.name && entries[i + 1].nameUnits == entry.nameUnits) {
+      const char* twice = "its name appears twice in the directory";
+      if (entry.problem.empty()) entry.problem = twice;
+      if (entries[i + 1].problem.empty()) entries[i + 1].problem = twice;
     }
     uint64_t commentBytes = static_cast<uint64_t>(entry.commentLength) * layout.unit;
     std::string comment, problem;
@@ -367,11 +411,25 @@ void ReadChains(PblLibrary* library, const Layout& layout, Owners* owners) {
                           static_cast<size_t>(commentBytes), &comment, &problem, &conflict)) {
       if (conflict >= 0 && entries[conflict].problem.empty())
         entries[conflict].problem = "its chain shares a block with " + entry.name;
-    } else if (!ReadText(reinterpret_cast<const uint8_t*>(comment.data()), entry.commentLength, layout,
-                         &entry.comment, &problem)) {
-      problem = "its comment " + problem;
+    } else {
+      ReadText(reinterpret_cast<const uint8_t*>(comment.data()), entry.commentLength, layout, &entry.comment,
+               &entry.commentUnits);
     }
     if (entry.problem.empty()) entry.problem = problem;
+  }
+}
+
+// An entry without a name is a source where its text begins as one does: it
+// takes the type its text shows.
+void TypeUnnamed(PblLibrary* library) {
+  for (PblEntry& entry : library->entries) {
+    if (!entry.name.empty() || !entry.problem.empty()) continue;
+    std::string text, error;
+    entry.form = PBL_SOURCE;  // for the read; kept where the text shows a type
+    if (!PblSourceText(*library, entry, &text, &error)) text.clear();
+    std::string name, ancestor;
+    entry.type = PblTypeOfSourceText(text, &name, &ancestor);
+    if (entry.type == PBL_TYPE_NONE) entry.form = PBL_OTHER;
   }
 }
 
@@ -397,6 +455,7 @@ bool Adopt(uint8_t* bytes, size_t size, PblLibrary* library, std::string* error)
   std::sort(library->entries.begin(), library->entries.end(),
             [](const PblEntry& a, const PblEntry& b) { return a.name < b.name; });
   ReadChains(library, *layout, &owners);
+  TypeUnnamed(library);
   return true;
 }
 
@@ -463,55 +522,108 @@ bool PblOpenFile(const char* path, PblLibrary* library, std::string* error) {
   return bytes && Adopt(bytes, read, library, error);
 }
 
+std::string PblEntryCalled(const PblEntry& entry) {
+  return entry.name.empty() && entry.nameUnits.empty() ? Format("the entry without a name at 0x%X", entry.record)
+                                                       : entry.name;
+}
+
 bool PblReadData(const PblLibrary& library, const PblEntry& entry, std::string* data, std::string* error) {
   data->clear();
   if (!entry.problem.empty()) {
-    *error = entry.name + ": " + entry.problem;
+    *error = PblEntryCalled(entry) + ": " + entry.problem;
     return false;
   }
   const Layout& layout = library.unicode ? kUnicode : kAnsi;
   std::string problem;
   int32_t conflict = -1;
   if (!WalkChain(library, layout, entry, -1, nullptr, nullptr, entry.size, data, &problem, &conflict)) {
-    *error = entry.name + ": " + problem;
+    *error = PblEntryCalled(entry) + ": " + problem;
     return false;
   }
   return true;
 }
 
-bool PblReadSource(const PblLibrary& library, const PblEntry& entry, std::string* source, std::string* error) {
-  source->clear();
+namespace {
+
+// A source entry's data after its comment: bytes (ANSI) or UTF-16LE (Unicode).
+bool SourceBytes(const PblLibrary& library, const PblEntry& entry, std::string* bytes, std::string* error) {
+  bytes->clear();
   if (entry.form != PBL_SOURCE) {
-    *error = entry.name + " is not a source entry";
+    *error = PblEntryCalled(entry) + " is not a source entry";
     return false;
   }
-  std::string data;
-  if (!PblReadData(library, entry, &data, error)) return false;
+  if (!PblReadData(library, entry, bytes, error)) return false;
   size_t skip = static_cast<size_t>(entry.commentLength) * (library.unicode ? 2 : 1);
-  if (!library.unicode) {
-    source->assign(data, skip, std::string::npos);
-    return true;
-  }
-  if ((data.size() - skip) % 2 != 0) {
-    *error = entry.name + Format(": its source has an odd number of bytes (%lu) for UTF-16 text",
-                                 static_cast<unsigned long>(data.size() - skip));
-    return false;
-  }
-  std::string why;
-  if (!PblUtf16ToCp1252(reinterpret_cast<const uint8_t*>(data.data()) + skip, (data.size() - skip) / 2, source,
-                        &why)) {
-    source->clear();
-    *error = entry.name + ": its source " + why;
+  bytes->erase(0, skip);
+  if (library.unicode && bytes->size() % 2 != 0) {
+    *error = PblEntryCalled(entry) + Format(": its source has an odd number of bytes (%lu) for UTF-16 text",
+                                            static_cast<unsigned long>(bytes->size()));
+    bytes->clear();
     return false;
   }
   return true;
+}
+
+std::u16string UnitsOf(const std::string& bytes) {
+  return PblUnitsAt(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() / 2);
+}
+
+}  // namespace
+
+bool PblReadSource(const PblLibrary& library, const PblEntry& entry, std::string* source, std::string* error) {
+  std::string bytes;
+  source->clear();
+  if (!SourceBytes(library, entry, &bytes, error)) return false;
+  if (!library.unicode) {
+    source->swap(bytes);
+    return true;
+  }
+  std::string why;
+  if (!PblUnitsToCp1252(UnitsOf(bytes), source, &why)) {
+    source->clear();
+    *error = PblEntryCalled(entry) + ": its source " + why;
+    return false;
+  }
+  return true;
+}
+
+bool PblReadSourceUnits(const PblLibrary& library, const PblEntry& entry, std::u16string* units, std::string* error) {
+  units->clear();
+  if (!library.unicode) {
+    *error = PblEntryCalled(entry) + ": an ANSI library's source has no UTF-16 units";
+    return false;
+  }
+  std::string bytes;
+  if (!SourceBytes(library, entry, &bytes, error)) return false;
+  *units = UnitsOf(bytes);
+  return true;
+}
+
+bool PblReadSourceUtf8(const PblLibrary& library, const PblEntry& entry, int codePage, std::string* text,
+                       std::string* error) {
+  text->clear();
+  std::string bytes;
+  if (!SourceBytes(library, entry, &bytes, error)) return false;
+  if (library.unicode) {
+    std::u16string units = UnitsOf(bytes);
+    if (!units.empty() && units.back() == u'\0') units.pop_back();
+    *text = PblUtf16ToUtf8(units);
+  } else {
+    if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    *text = PblTextUtf8(library, bytes, codePage);
+  }
+  return true;
+}
+
+bool PblIsObjectEntry(const PblEntry& entry) {
+  return entry.type != PBL_TYPE_NONE && (entry.form == PBL_SOURCE || entry.form == PBL_COMPILED) && !entry.name.empty();
 }
 
 std::vector<PblObject> PblDirectory(const PblLibrary& library) {
   std::map<std::pair<std::string, int32_t>, PblObject> found;
   for (size_t i = 0; i < library.entries.size(); ++i) {
     const PblEntry& entry = library.entries[i];
-    if (entry.type == PBL_TYPE_NONE || (entry.form != PBL_SOURCE && entry.form != PBL_COMPILED)) continue;
+    if (!PblIsObjectEntry(entry)) continue;
     std::pair<std::string, int32_t> key(entry.object, entry.type);
     std::map<std::pair<std::string, int32_t>, PblObject>::iterator at = found.find(key);
     if (at == found.end()) {
@@ -534,7 +646,7 @@ std::vector<PblObject> PblDirectory(const PblLibrary& library) {
     object.timeStamp = std::max(object.timeStamp, entry.timeStamp);
     uint64_t sum = static_cast<uint64_t>(object.sourceSize) + object.objectSize;
     object.size = sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
-    if (object.problem.empty() && !entry.problem.empty()) object.problem = entry.name + ": " + entry.problem;
+    if (object.problem.empty() && !entry.problem.empty()) object.problem = PblEntryCalled(entry) + ": " + entry.problem;
   }
   std::vector<PblObject> objects;
   objects.reserve(found.size());

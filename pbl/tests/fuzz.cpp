@@ -82,14 +82,22 @@ uint32_t PointerValue(Random* random, const Sample& sample, uint32_t field) {
   uint32_t size = static_cast<uint32_t>(sample.bytes.size());
   uint32_t here = field / 512 * 512;
   switch (random->Below(8)) {
-    case 0: return sample.blocks[random->Below(sample.blocks.size())];         // some live block
-    case 1: return here;                                                       // itself
-    case 2: return random->Below(here / 512 + 1) * 512;                        // back
-    case 3: return here + 512 * (1 + random->Below(16));                       // forward
-    case 4: return size + 512 * random->Below(4);                              // just outside
-    case 5: return 0xFFFFFFFFu - random->Below(1024);                          // far outside
-    case 6: return sample.blocks[random->Below(sample.blocks.size())] + 1 + random->Below(511);  // unaligned
-    default: return 0;                                                         // none
+    case 0:
+      return sample.blocks[random->Below(sample.blocks.size())];  // some live block
+    case 1:
+      return here;  // itself
+    case 2:
+      return random->Below(here / 512 + 1) * 512;  // back
+    case 3:
+      return here + 512 * (1 + random->Below(16));  // forward
+    case 4:
+      return size + 512 * random->Below(4);  // just outside
+    case 5:
+      return 0xFFFFFFFFu - random->Below(1024);  // far outside
+    case 6:
+      return sample.blocks[random->Below(sample.blocks.size())] + 1 + random->Below(511);  // unaligned
+    default:
+      return 0;  // none
   }
 }
 
@@ -153,8 +161,8 @@ bool Check(const std::string& file, int* opened, int* refused, std::string* wron
   for (size_t i = 0; i < library.entries.size() && ok; ++i) {
     const PblEntry& entry = library.entries[i];
     std::string data, text;
-    if (entry.name.empty() || (i > 0 && library.entries[i - 1].name > entry.name)) {
-      *wrong = "an entry without a name, or out of order: " + entry.name;
+    if (i > 0 && library.entries[i - 1].name > entry.name) {
+      *wrong = "an entry out of order: " + entry.name;
       ok = false;
     } else if (PblReadData(library, entry, &data, &error)) {
       if (!entry.problem.empty() || data.size() != entry.size) {
@@ -168,7 +176,33 @@ bool Check(const std::string& file, int* opened, int* refused, std::string* wron
       ++*refused;
     }
   }
-  for (const PblObject& object : PblDirectory(library)) {
+  // The views of up to 24 sources spread over the library: the UTF-8 text,
+  // and the export file, whose HEXASCII gives back every unit of a Unicode
+  // library's source.
+  size_t step = library.entries.size() / 24 + 1;
+  for (size_t i = 0; i < library.entries.size() && ok; i += step) {
+    const PblEntry& entry = library.entries[i];
+    if (entry.form != PBL_SOURCE) continue;
+    std::string text, file, why;
+    bool read = PblReadSourceUtf8(library, entry, 936, &text, &error);
+    bool exported = PblExportFile(library, entry, PBL_HEXASCII, &file, &why);
+    std::u16string units, back;
+    if (read != entry.problem.empty() || (!read && error.empty())) {
+      *wrong = PblEntryCalled(entry) + ": its UTF-8 view read despite its problem, or failed without a text";
+      ok = false;
+    } else if (!exported && why.empty()) {
+      *wrong = PblEntryCalled(entry) + ": an export file failed without a text";
+      ok = false;
+    } else if (exported && library.unicode && PblReadSourceUnits(library, entry, &units, &error)) {
+      if (!units.empty() && units.back() == u'\0') units.pop_back();
+      if (!PblFromHexAscii(file.substr(2), &back, &why) || back.size() < units.size() ||
+          back.compare(back.size() - units.size(), units.size(), units) != 0) {
+        *wrong = PblEntryCalled(entry) + ": its HEXASCII file does not give back its units";
+        ok = false;
+      }
+    }
+  }
+  for (const PblObject& object : PblDirectory1252(library)) {
     if (!ok) break;
     std::string text;
     if (object.source >= 0 && !PblExportText(library, object, &text, &error) && error.empty()) {
@@ -211,8 +245,9 @@ int main(int argc, char** argv) {
     samples.resize(2);
     if (!Load("made ANSI", ansi, &samples[0]) || !Load("made Unicode", unicode, &samples[1])) return 1;
     if (HaveTestData()) {
-      for (const char* name : {"pb7_pfcapp.pbl", "pb7_pbexbm.pbl", "pb7_catalog.pbl", "pb7_pfcwnsrv.pbl",
-                               "pb8_pfcapp.pbl", "pb9_pbtutor.pbl", "pb10_tutor.pbl"})
+      for (const char* name :
+           {"pb7_pfcapp.pbl", "pb7_pbexbm.pbl", "pb7_catalog.pbl", "pb7_pfcwnsrv.pbl", "pb8_pfcapp.pbl",
+            "pb9_pbtutor.pbl", "pb10_tutor.pbl", "pb115_reportsdw.pbl", "pb2019_workarounds.pbl"})
         files.push_back(TestData(name));
     } else {
       printf("no test libraries at %s (a clone without ../shared): made libraries only\n", PBL_TESTDATA);

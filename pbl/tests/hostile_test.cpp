@@ -37,7 +37,7 @@ TEST(Hostile, MadeLibraryReadsWhole) {
   PblClose(&library);
 }
 
-TEST(Hostile, BrokenHeaderOrDirectoryRefusesTheFile) {
+TEST(Hostile, BrokenHeaderOrRootNodeRefusesTheFile) {
   const struct {
     const char* what;
     Mutation mutate;
@@ -53,47 +53,6 @@ TEST(Hostile, BrokenHeaderOrDirectoryRefusesTheFile) {
        "the library comment at 0x1C is not ended by a NUL"},
       {"root signature", [](std::string* f) { (*f)[kRoot + 3] = 'X'; },
        "the root node at 0x400 does not start with NOD*"},
-      {"child is the root", [](std::string* f) { Put32(f, kRoot + 4, kRoot); },
-       "the directory node at 0x400 (left child of the node at 0x400) is reached twice: the tree has a cycle"},
-      {"child outside", [](std::string* f) { Put32(f, kRoot + 12, static_cast<uint32_t>(f->size())); },
-       "the directory node at 0x1C00 (right child of the node at 0x400) lies outside the file (7168 bytes)"},
-      {"child runs out of the file", [](std::string* f) { Put32(f, kRoot + 12, 0x1A00); },
-       "the directory node at 0x1A00 (right child of the node at 0x400) lies outside the file (7168 bytes)"},
-      {"child far outside", [](std::string* f) { Put32(f, kRoot + 12, 0xFFFFFE00u); },
-       "the directory node at 0xFFFFFE00 (right child of the node at 0x400) lies outside the file"},
-      {"child unaligned", [](std::string* f) { Put32(f, kRoot + 4, 0x1001); },
-       "the directory node at 0x1001 (left child of the node at 0x400) is not at a multiple of 512"},
-      {"child before the root", [](std::string* f) { Put32(f, kRoot + 4, 0x200); },
-       "the directory node at 0x200 (left child of the node at 0x400) lies before the root node at 0x400"},
-      {"child is a data block", [](std::string* f) { Put32(f, kRoot + 4, 0x1000); },
-       "the directory node at 0x1000 (left child of the node at 0x400) does not start with NOD*"},
-      {"grandchild points back",
-       [](std::string* f) {
-         std::string node(3072, '\0');
-         node.replace(0, 4, "NOD*");
-         Put32(&node, 4, kRoot);
-         Put32(&node, 8, kRoot);
-         Put16(&node, 16, 3040);
-         Put32(f, kRoot + 12, static_cast<uint32_t>(f->size()));
-         *f += node;
-       },
-       "the directory node at 0x400 (left child of the node at 0x1C00) is reached twice: the tree has a cycle"},
-      {"more records than stored", [](std::string* f) { Put16(f, kRoot + 20, 4); },
-       "entry record 4 of the node at 0x400 (at 0x47A) does not start with ENT*"},
-      {"records past the node", [](std::string* f) { Put16(f, kRoot + 20, 0xFFFF); },
-       "of the node at 0x400"},
-      {"record signature", [](std::string* f) { (*f)[kWin + 3] = 'X'; },
-       "entry record 2 of the node at 0x400 (at 0x43E) does not start with ENT*"},
-      {"record version", [](std::string* f) { (*f)[kWin + 4] = ' '; },
-       "entry record 2 of the node at 0x400 (at 0x43E) has no version digits"},
-      {"name length too small", [](std::string* f) { Put16(f, kA + 22, 1); },
-       "entry record 1 of the node at 0x400 (at 0x420) has the name length 1"},
-      {"name past the node", [](std::string* f) { Put16(f, kA + 22, 3020); },
-       "entry record 1 of the node at 0x400 (at 0x420) has a name of 3020 bytes, which runs past the end of its node"},
-      {"name without its NUL", [](std::string* f) { (*f)[kA + 24 + 5] = 'x'; },
-       "entry record 1 of the node at 0x400 (at 0x420) has a name not ended by a NUL"},
-      {"NUL inside the name", [](std::string* f) { (*f)[kA + 24 + 1] = '\0'; },
-       "entry record 1 of the node at 0x400 (at 0x420) holds a NUL inside its name"},
   };
   for (const auto& c : kCases) {
     std::string file = Base();
@@ -101,8 +60,103 @@ TEST(Hostile, BrokenHeaderOrDirectoryRefusesTheFile) {
     PblLibrary library;
     std::string error;
     EXPECT_FALSE(PblOpenBytes(file.data(), file.size(), &library, &error)) << c.what;
-    EXPECT_NE(std::string::npos, error.find(c.error)) << c.what << ": " << error;
+    EXPECT_EQ(c.error, error) << c.what;
     EXPECT_TRUE(library.entries.empty() && !library.bytes) << c.what;
+    PblClose(&library);
+  }
+}
+
+// A child node or records that cannot be read cost only what they hold: the
+// library opens, names each once in problems, and every other entry reads.
+TEST(Hostile, BrokenChildNodeOrRecordCostsOnlyWhatItHolds) {
+  // An empty node at the end of the file, the root's right child, whose left child is the root.
+  auto pointsBack = [](std::string* f) {
+    std::string node(3072, '\0');
+    node.replace(0, 4, "NOD*");
+    Put32(&node, 4, kRoot);
+    Put32(&node, 8, kRoot);
+    Put16(&node, 16, 3040);
+    Put32(f, kRoot + 12, static_cast<uint32_t>(f->size()));
+    *f += node;
+  };
+  const struct {
+    const char* what;
+    Mutation mutate;
+    const char* problem;  // the one library problem; empty for none
+    const char* entries;  // the entries read, by name, and the problem of each that has one
+  } kCases[] = {
+      {"child is the root", [](std::string* f) { Put32(f, kRoot + 4, kRoot); },
+       "the directory node at 0x400 (left child of the node at 0x400) is reached twice: the tree has a cycle: the "
+       "entries under it cannot be read",
+       "a.srw a.win b.srf"},
+      {"child outside", [](std::string* f) { Put32(f, kRoot + 12, static_cast<uint32_t>(f->size())); },
+       "the directory node at 0x1C00 (right child of the node at 0x400) lies past the end of the file (0x1C00, 7168 "
+       "bytes): the entries under it cannot be read",
+       "a.srw a.win b.srf"},
+      {"child runs out of the file", [](std::string* f) { Put32(f, kRoot + 12, 0x1A00); },
+       "the directory node at 0x1A00 (right child of the node at 0x400) runs past the end of the file (0x1C00, 7168 "
+       "bytes): the entries under it cannot be read",
+       "a.srw a.win b.srf"},
+      {"child far outside", [](std::string* f) { Put32(f, kRoot + 12, 0xFFFFFE00u); },
+       "the directory node at 0xFFFFFE00 (right child of the node at 0x400) lies past the end of the file (0x1C00, "
+       "7168 bytes): the entries under it cannot be read",
+       "a.srw a.win b.srf"},
+      {"child unaligned", [](std::string* f) { Put32(f, kRoot + 4, 0x1001); },
+       "the directory node at 0x1001 (left child of the node at 0x400) is not at a multiple of 512: the entries "
+       "under it cannot be read",
+       "a.srw a.win b.srf"},
+      {"child before the root", [](std::string* f) { Put32(f, kRoot + 4, 0x200); },
+       "the directory node at 0x200 (left child of the node at 0x400) lies before the root node at 0x400: the "
+       "entries under it cannot be read",
+       "a.srw a.win b.srf"},
+      {"child is a data block", [](std::string* f) { Put32(f, kRoot + 4, 0x1000); },
+       "the directory node at 0x1000 (left child of the node at 0x400) does not start with NOD*: the entries under "
+       "it cannot be read",
+       "a.srw a.win b.srf"},
+      {"grandchild points back", pointsBack,
+       "the directory node at 0x400 (left child of the node at 0x1C00) is reached twice: the tree has a cycle: the "
+       "entries under it cannot be read",
+       "a.srw a.win b.srf"},
+      {"more records than stored", [](std::string* f) { Put16(f, kRoot + 20, 4); },
+       "entry record 4 of the node at 0x400 (at 0x47A) does not start with ENT*: it cannot be read",
+       "a.srw a.win b.srf"},
+      {"records past the node", [](std::string* f) { Put16(f, kRoot + 20, 0xFFFF); },
+       "entry record 4 of the node at 0x400 (at 0x47A) does not start with ENT*: it and the node's 65531 records "
+       "after it cannot be read",
+       "a.srw a.win b.srf"},
+      {"record signature", [](std::string* f) { (*f)[kWin + 3] = 'X'; },
+       "entry record 2 of the node at 0x400 (at 0x43E) does not start with ENT*: it and the node's record after it "
+       "cannot be read",
+       "a.srw"},
+      {"name length too small", [](std::string* f) { Put16(f, kA + 22, 0); },
+       "entry record 1 of the node at 0x400 (at 0x420) has the name length 0: it and the node's 2 records after it "
+       "cannot be read",
+       ""},
+      {"name past the node", [](std::string* f) { Put16(f, kA + 22, 3020); },
+       "entry record 1 of the node at 0x400 (at 0x420) has a name of 3020 bytes, which runs past the end of its "
+       "node: it and the node's 2 records after it cannot be read",
+       ""},
+      {"record version", [](std::string* f) { (*f)[kWin + 4] = ' '; }, "",
+       "a.srw a.win(its record has no version digits) b.srf"},
+      {"name without its NUL", [](std::string* f) { (*f)[kA + 24 + 5] = 'x'; }, "",
+       "a.srwx(its name is not ended by a NUL) a.win b.srf"},
+      {"NUL inside the name", [](std::string* f) { (*f)[kA + 24 + 1] = '\0'; }, "",
+       "a(its name holds a NUL at character 2) a.win b.srf"},
+  };
+  for (const auto& c : kCases) {
+    std::string file = Base();
+    c.mutate(&file);
+    PblLibrary library;
+    std::string error, data;
+    ASSERT_TRUE(PblOpenBytes(file.data(), file.size(), &library, &error)) << c.what << ": " << error;
+    EXPECT_EQ(*c.problem ? std::vector<std::string>{c.problem} : std::vector<std::string>(), library.problems)
+        << c.what;
+    std::string entries;
+    for (const PblEntry& entry : library.entries) {
+      entries += (entries.empty() ? "" : " ") + entry.name + (entry.problem.empty() ? "" : "(" + entry.problem + ")");
+      EXPECT_EQ(entry.problem.empty(), PblReadData(library, entry, &data, &error)) << c.what << ": " << entry.name;
+    }
+    EXPECT_EQ(c.entries, entries) << c.what;
     PblClose(&library);
   }
 }
@@ -117,7 +171,7 @@ TEST(Hostile, BrokenChainRefusesItsEntryOnly) {
     const char* otherProblem = nullptr;
   } kCases[] = {
       {"first block outside", [](std::string* f) { Put32(f, kA + 8, 0xFFFFFE00u); }, "a.srw",
-       "its first data block 0xFFFFFE00 lies outside the file (7168 bytes)"},
+       "its 1200 bytes of data start at 0xFFFFFE00, past the end of the file (0x1C00, 7168 bytes)"},
       {"first block unaligned", [](std::string* f) { Put32(f, kA + 8, 0x1010); }, "a.srw",
        "its first data block 0x1010 is not at a multiple of 512"},
       {"first block is the header", [](std::string* f) { Put32(f, kA + 8, 0); }, "a.srw",
@@ -132,7 +186,8 @@ TEST(Hostile, BrokenChainRefusesItsEntryOnly) {
        "its chain ends at the block 0x1A00 after 602 of its 1200 bytes: the file is truncated or damaged", "b.srf",
        "its chain shares the block at 0x1A00 with a.srw"},
       {"next points outside", [](std::string* f) { Put32(f, 0x1004, 0x1C00); }, "a.srw",
-       "the data block at 0x1000 points to 0x1C00, which lies outside the file (7168 bytes)"},
+       "its 1200 bytes of data from 0x1000 run past the end of the file (0x1C00, 7168 bytes): after 502 bytes the "
+       "block at 0x1000 points to 0x1C00"},
       {"next points into a node",
        [](std::string* f) {
          f->replace(kRoot + 2560, 4, "DAT*");
@@ -202,8 +257,12 @@ TEST(Hostile, UnicodeRecordChecksCountInBytes) {
   Put16(&file, 1536 + 32 + 26, 7);
   PblLibrary library;
   std::string error;
-  EXPECT_FALSE(PblOpenBytes(file.data(), file.size(), &library, &error));
-  EXPECT_EQ("entry record 1 of the node at 0x600 (at 0x620) has the name length 7", error);
+  ASSERT_TRUE(PblOpenBytes(file.data(), file.size(), &library, &error)) << error;
+  EXPECT_EQ(std::vector<std::string>{"entry record 1 of the node at 0x600 (at 0x620) has the name length 7: it "
+                                     "cannot be read"},
+            library.problems);
+  EXPECT_TRUE(library.entries.empty());
+  PblClose(&library);
   // A comment length counts code units: 2 of them need 4 of the entry's 2 bytes.
   file = MakeLibrary({{Wide("a.srw"), Wide("x"), 2, 1}}, true);
   ASSERT_TRUE(PblOpenBytes(file.data(), file.size(), &library, &error)) << error;
@@ -227,7 +286,7 @@ TEST(Hostile, TruncatedRealLibraryKeepsItsDirectory) {
     for (const PblEntry& entry : library.entries) {
       if (entry.problem.empty()) continue;
       ++broken;
-      EXPECT_TRUE(entry.problem.find("outside the file") != std::string::npos ||
+      EXPECT_TRUE(entry.problem.find("past the end of the file (") != std::string::npos ||
                   entry.problem.find("truncated") != std::string::npos)
           << entry.name << ": " << entry.problem;
     }
@@ -237,6 +296,29 @@ TEST(Hostile, TruncatedRealLibraryKeepsItsDirectory) {
     }
     PblClose(&library);
   }
+}
+
+TEST(Hostile, TruncatedRealLibraryListsTheEntriesOfItsSurvivingNodes) {
+  REQUIRE_TESTDATA();
+  // pb7_catalog.pbl's root node at 0x400 holds 23 records; its children at
+  // 0xE4000 (with 0xCBA00 below it) and 0xDF000 lie past a cut at 0xD0000.
+  std::string whole = WholeFile(TestData("pb7_catalog.pbl"));
+  ASSERT_EQ(936960u, whole.size());
+  PblLibrary library;
+  std::string error;
+  ASSERT_TRUE(PblOpenBytes(whole.data(), 0xD0000, &library, &error)) << error;
+  EXPECT_EQ((std::vector<std::string>{
+                "the directory node at 0xE4000 (left child of the node at 0x400) lies past the end of the file "
+                "(0xD0000, 851968 bytes): the entries under it cannot be read",
+                "the directory node at 0xDF000 (right child of the node at 0x400) lies past the end of the file "
+                "(0xD0000, 851968 bytes): the entries under it cannot be read"}),
+            library.problems);
+  EXPECT_EQ(std::vector<uint32_t>{0x400}, library.nodes);
+  ASSERT_EQ(23u, library.entries.size());
+  size_t read = 0;
+  for (const PblEntry& entry : library.entries) read += entry.problem.empty();
+  EXPECT_GT(read, 0u);
+  PblClose(&library);
 }
 
 TEST(Hostile, MissingFileIsAnError) {
