@@ -29,8 +29,7 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
       {{"export", "demo.pbl", "w_main"}, "export takes 3 to 4 arguments"},
       {{"--bogus", "directory", "demo.pbl"}, "unknown option --bogus"},
       {{"directory", "demo.pbl", "--libs"}, "--libs needs a value"},
-      {{"--size", "0", "export", "demo.pbl", "w_main", "Window"},
-       "--size takes a number of bytes from 1 to 67108864"},
+      {{"--size", "0", "export", "demo.pbl", "w_main", "Window"}, "--size takes a number of bytes from 1 to 67108864"},
       {{"--app", "demo.pbl", "directory", "demo.pbl"}, "--app takes LIBRARY:NAME"},
       {{"export-all"}, "export-all takes 1 to 2 arguments"},
       {{"export-all", "out"}, "export-all FOLDER exports the libraries of --libs; give --libs, or LIB and FOLDER"},
@@ -46,20 +45,25 @@ TEST_F(ProbeTest, BadArgumentsPrintTheProblemAndTheUsageWithStatus2) {
 
 TEST_F(ProbeTest, ListsTheSampleLibraryExactlyAsTheHostReceivesIt) {
   std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t462\tThe demo application\r\n" +
-                     "Window\tw_main\t" + Stamp(1709908200) + "\t916\tMain window\r\n" +
-                     "Menu\tm_main\t" + Stamp(1710151335) + "\t570\tMain menu\r\n" +
-                     "Function\tf_greeting\t" + Stamp(1710261909) + "\t276\tBuilds a greeting\r\n" +
-                     "DataWindow\td_customers\t" + Stamp(1710328833) + "\t572\tCustomer list\r\n";
+                     "Window\tw_main\t" + Stamp(1709908200) + "\t916\tMain window\r\n" + "Menu\tm_main\t" +
+                     Stamp(1710151335) + "\t570\tMain menu\r\n" + "Function\tf_greeting\t" + Stamp(1710261909) +
+                     "\t276\tBuilds a greeting\r\n" + "DataWindow\td_customers\t" + Stamp(1710328833) +
+                     "\t572\tCustomer list\r\n";
   std::string n = std::to_string(text.size());
   std::string expected =
       "ORCA_SessionOpen() = 0x5E55104E, lastResult 0\n"
       "ORCA_SessionSetLibraryList({\"demo.pbl\", \"base.pbl\"}, 2) = 0, lastResult 0\n"
       "ORCA_SessionSetCurrentAppl(\"demo.pbl\", \"demo\") = 0, lastResult 0\n"
-      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = " + n + ", lastResult 0\n"
+      "ORCA_LibraryDirectory(\"demo.pbl\", Space(255), 255) = " +
+      n +
+      ", lastResult 0\n"
       "  comment: Demo application\n"
-      "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"
+      "ORCA_ReturnTheData(Space(" +
+      n +
+      ")) = 0, lastResult 0\n"
       "ORCA_SessionClose() = 1, lastResult 0\n"
-      "text received, " + n + " bytes:\n" + text;
+      "text received, " +
+      n + " bytes:\n" + text;
   ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "directory", "demo.pbl"});
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(run.output, expected);
@@ -103,14 +107,26 @@ TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
       "4\tS0101\tUndefined function f_version.\t14\t15\r\n";  // the file's header lines never reach ORCA
   std::string n = std::to_string(messages.size());
   EXPECT_NE(run.output.find("ORCA_CompileEntryImport(\"demo.pbl\", \"w_about\", \"Window\", \"About box\", <299 bytes "
-                            "of w_about.srw>, 299) = " + n + ", lastResult -11\n"
+                            "of w_about.srw>, 299) = " +
+                            n +
+                            ", lastResult -11\n"
                             "  ORCA_SessionGetError: 1 of 1 entries did not compile; they are in the library with "
                             "their errors.\n"
-                            "ORCA_ReturnTheData(Space(" + n + ")) = 0, lastResult 0\n"),
+                            "ORCA_ReturnTheData(Space(" +
+                            n + ")) = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("text received, " + n + " bytes:\n" + messages), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\nFAILED w_about (Window): the import failed\n"), std::string::npos) << run.output;
+  // Stored with its errors: said so, with each message's place in the file, whose two header lines ORCA never saw.
+  EXPECT_NE(run.output.find("messages for w_about:\n  0\t\tObject: w_about\t0\t0\n  0\t\topen\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"
+                            "    at w_about.srw line 17, column 14\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nimported w_about (Window) into demo.pbl with compile errors (the messages above)\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
 
   ProbeRun listing = Probe({"directory", "demo.pbl"});
   EXPECT_EQ(listing.exitCode, 0u);
@@ -128,7 +144,7 @@ TEST_F(ProbeTest, ALibraryCreatedAndFilledInOneRunIsThereInTheNext) {
   Write("f_twice.srf", "$PBExportHeader$f_twice.srf\r\n" + body);
   EXPECT_EQ(Probe({"create-lib", "fresh.pbl", "Made by a test"}).exitCode, 0u);
   ProbeRun import = Probe({"--libs", "fresh.pbl;demo.pbl", "--app", "demo.pbl:demo", "import", "fresh.pbl", "f_twice",
-                            "Function", "f_twice.srf", "Doubles"});
+                           "Function", "f_twice.srf", "Doubles"});
   EXPECT_EQ(import.exitCode, 0u) << import.output;
 
   ProbeRun listing = Probe({"directory", "fresh.pbl"});
@@ -251,13 +267,15 @@ TEST_F(ProbeTest, CheckOutAndCheckInTakeTheMasterFirstAndMoveTheMarks) {
             std::string::npos)
       << checkedIn.output;
   EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
-  EXPECT_EQ(Probe({"directory", "work.pbl"}).output.find("f_greeting"), std::string::npos)
-      << "the work copy is gone";
+  EXPECT_EQ(Probe({"directory", "work.pbl"}).output.find("f_greeting"), std::string::npos) << "the work copy is gone";
 
   // Check-out with flag 1 copies the entry; check-in with flag 0 only clears the marks.
   EXPECT_EQ(Probe({"--flag", "1", "checkout", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
   ProbeRun working = Probe({"--visible", "checkouts", "work.pbl"});
-  EXPECT_NE(working.output.find("m_main\xE2\x86\x92" "demo.pbl\xE2\x86\x92" "bob\xE2\x86\x92" "Source\\r\\n\n"),
+  EXPECT_NE(working.output.find("m_main\xE2\x86\x92"
+                                "demo.pbl\xE2\x86\x92"
+                                "bob\xE2\x86\x92"
+                                "Source\\r\\n\n"),
             std::string::npos)
       << working.output;
   EXPECT_NE(Probe({"checkouts", "demo.pbl"}).output.find("bytes:\nm_main\twork.pbl\tbob\tDestination\r\n"),
@@ -265,10 +283,8 @@ TEST_F(ProbeTest, CheckOutAndCheckInTakeTheMasterFirstAndMoveTheMarks) {
   EXPECT_EQ(Probe({"checkin", "demo.pbl", "work.pbl", "m_main", "Menu", "bob"}).exitCode, 0u);
   EXPECT_EQ(Probe({"checkouts", "demo.pbl"}).output.find("text received"), std::string::npos);
   EXPECT_EQ(Probe({"checkouts", "work.pbl"}).output.find("text received"), std::string::npos);
-  EXPECT_NE(Probe({"directory", "work.pbl"}).output.find("Menu\tm_main\t"), std::string::npos)
-      << "the work copy stays";
+  EXPECT_NE(Probe({"directory", "work.pbl"}).output.find("Menu\tm_main\t"), std::string::npos) << "the work copy stays";
 }
-
 
 // ---- Whole libraries as source files ----
 
@@ -355,7 +371,8 @@ TEST_F(ProbeTest, ExportAllGrowsTheBufferUntilALargeSourceFits) {
   EXPECT_EQ(grown.exitCode, 0u) << grown.output;
   EXPECT_NE(grown.output.find("Space(64), 64) = -10, lastResult -10\n"
                               "  ORCA_SessionGetError: The buffer of 64 bytes is too small for the " +
-                              std::to_string(body.size()) + " bytes of f_large.\n"
+                              std::to_string(body.size()) +
+                              " bytes of f_large.\n"
                               "  growing the buffer to 128 bytes\n"),
             std::string::npos)
       << grown.output;
@@ -482,12 +499,17 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWi
                             "  0\t\tObject: w_about\t0\t0\n"
                             "  0\t\topen\t0\t0\n"
                             "  4\tS0101\tUndefined function f_greeting.\t11\t14\n"
-                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"),
+                            "    at w_about.srw line 16, column 11\n"
+                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"
+                            "    at w_about.srw line 17, column 14\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; they are in the library with their errors.\n"),
-            std::string::npos);
-  EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1, failed 0\n"), std::string::npos)
+  EXPECT_NE(run.output.find("\nimported with compile errors: f_twice (Function) into new.pbl, from f_twice.srf\n"
+                            "imported with compile errors: w_about (Window) into new.pbl, from w_about.srw\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nimported 2 (2 with compile errors, named above), skipped 1, failed 0\n"),
+            std::string::npos)
       << run.output;
   EXPECT_EQ(ListedEntries(Probe({"directory", "new.pbl"})).size(), 2u);
 }

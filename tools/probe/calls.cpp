@@ -33,6 +33,7 @@ void Progress(const std::string& line) {
     *held += line + "\n";
     return;
   }
+  fflush(stdout);  // so that a run redirected to one file reads in order
   fputs((line + "\n").c_str(), stderr);
   fflush(stderr);
 }

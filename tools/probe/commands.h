@@ -25,6 +25,7 @@ enum CommandTraits {
   COMMAND_PLAIN = 0,
   COMMAND_OWNS_SESSIONS = 1,  // it opens and sets its sessions itself
   COMMAND_READS_OFFLINE = 2,  // it takes --offline
+  COMMAND_COMPILES = 4,       // ORCA runs it only with the library list and the current application set
 };
 
 struct Command {
@@ -41,9 +42,14 @@ const Command* FindCommand(const std::string& name);
 std::string CommandsUsage();
 
 // The command's argument count and the options that depend on it; libraries
-// is the library list the command will run with.
+// is the library list the command will run with, application whether the
+// current application will be set (on the command line, --app). What ORCA
+// needs before it compiles, and the names an import gives it, are checked
+// here, before anything is backed up or changed.
 bool CheckCommand(const Options& options, const Command& command, const std::vector<std::string>& libraries,
                   std::string* problem);
+bool CheckCommand(const Options& options, const Command& command, const std::vector<std::string>& libraries,
+                  bool application, std::string* problem);
 // Runs one command in the open session and records its outcome; false when
 // it failed. What it leaves is printed by PrintLeftOver.
 bool RunCommand(Probe* probe, const Options& options, const Command& command, CommandOutcome* outcome);

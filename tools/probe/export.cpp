@@ -3,12 +3,14 @@
 // form, under names that cannot reach outside the folder.
 #include "export.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
 #include "common/names.h"
 #include "directory.h"
+#include "import.h"
 #include "offline.h"
 #include "pbl.h"
 #include "sources.h"
@@ -67,11 +69,8 @@ bool EntryInformation(Probe* probe, const std::string& library, const std::strin
   return true;
 }
 
-// Exports an entry's source into text. The buffer is sized from the source
-// size ORCA_LibraryEntryInformation reports (plus one byte for the NUL) unless
-// start is not 0; while ORCA says it is too small it doubles when grow is
-// set. A text shorter than the reported size is a failure. Prints every call;
-// on a failure sets problem. comment receives the entry's comment.
+}  // namespace
+
 bool ExportEntry(Probe* probe, const std::string& library, const std::string& name, const std::string& type,
                  int32_t start, bool grow, std::string* text, std::string* comment, std::string* problem) {
   int32_t reported = 0;
@@ -127,6 +126,8 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
   return true;
 }
 
+namespace {
+
 bool Wanted(const Options& options, const DirectoryEntry& entry, std::string* why) {
   if (Given(options, OPTION_TYPES)) {
     bool listed = false;
@@ -154,32 +155,70 @@ struct ExportCounts {
   int exported = 0;
   int skipped = 0;
   int failed = 0;
+  int stale = 0;    // source files of no entry, listed
+  int deleted = 0;  // and deleted, with --mirror
 };
 
-// The entries of library as ORCA lists them; false, printed, when they cannot be read.
-bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<DirectoryEntry>* entries) {
-  std::string comment = Space(255);
-  int32_t n = 0;
-  std::string text;
-  std::string bad;
-  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 255) ||
-      !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(library).c_str()), n) ||
-      !FetchText(probe, n, &text)) {
-    Print("FAILED " + library + ": its directory cannot be read");
-    return false;
+// Whether name is a source file's: an extension of three characters
+// beginning with "sr", as every type's is.
+bool IsSourceFileName(const std::wstring& name) {
+  size_t dot = name.rfind(L'.');
+  return dot != std::wstring::npos && dot > 0 && name.size() - dot == 4 && (name[dot + 1] | 0x20) == L's' &&
+         (name[dot + 2] | 0x20) == L'r';
+}
+
+// The source files of folder that no entry of the library has (a name and
+// type of its entries, whether exported this time or not): listed as stale,
+// or with --mirror deleted, each named. An entry deleted from the library
+// thus leaves no file that a later import would bring back.
+void MirrorFolder(Probe* probe, const std::string& library, const std::vector<DirectoryEntry>& entries,
+                  const std::string& folder, ExportCounts* counts) {
+  bool mirror = Given(*probe->options, OPTION_MIRROR);
+  std::wstring wide = WideOfAnsi(folder);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((wide + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsSourceFileName(found.cFileName))
+      names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  for (const std::wstring& name : names) {
+    std::string file;
+    size_t bad = 0;
+    bool known = false;  // an entry of the library has this file
+    if (ToAnsi(name, &file, &bad)) {
+      for (const DirectoryEntry& entry : entries) {
+        const char* extension = ExtensionOf(entry.type);
+        known = known || (extension && SameName(entry.name + "." + extension, file));
+      }
+    }
+    if (known) continue;
+    size_t dot = name.rfind(L'.');
+    const char* type = TypeOfExtension(Utf8(name.substr(dot + 1)));
+    std::string shown = folder + "\\" + Utf8(name);
+    std::string why = "no entry of " + library + " is " + Utf8(name.substr(0, dot)) + " (" +
+                      (type ? type : "a type of that extension") + ")";
+    ++counts->stale;
+    if (!mirror) {
+      Print("stale: " + shown + ": " + why + "; export-all --mirror deletes it");
+    } else if (DeleteFileW((wide + L"\\" + name).c_str())) {
+      Print("deleted " + shown + ": " + why);
+      ++counts->deleted;
+    } else {
+      Print(Format("FAILED to delete %s (error %lu): %s", shown.c_str(), static_cast<unsigned long>(GetLastError()),
+                   why.c_str()));
+      ++counts->failed;
+    }
   }
-  if (!ParseDirectory(text, entries, &bad)) {
-    Print("the directory holds a line that is not type, name, stamp, size and comment: " +
-          VisibleText(bad.data(), bad.size(), ""));
-    return false;
-  }
-  return true;
 }
 
 // Exports every entry of library that the options ask for into folder, which
 // exists, as the painter's files. The entries and their sources come from
 // ORCA, or with --offline from the library file itself; the files are written
-// here either way.
+// here either way. Then the folder's files of no entry are listed or deleted.
 void ExportLibrary(Probe* probe, const std::string& library, const std::string& folder, ExportCounts* counts) {
   const Options& options = *probe->options;
   std::vector<DirectoryEntry> entries;
@@ -187,14 +226,19 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
   std::string unread;
   if (Given(options, OPTION_OFFLINE)) {
     Print("reading " + Quoted(library) + " with the library reader, without ORCA");
-    if (!ReadOffline(library, &offline, &unread)) {
+    PblEncoding encoding = PBL_HEXASCII;
+    PblEncodingFromName(options.encoding, &encoding);
+    if (!ReadOffline(library, encoding, &offline, &unread)) {
       Print("FAILED " + library + ": " + unread);
       ++counts->failed;
       return;
     }
     entries = offline.entries;
     for (const std::string& warning : offline.warnings) Progress(library + ": warning: " + warning);
-  } else if (!OrcaDirectory(probe, library, &entries)) {
+    if (!offline.unicode && Given(options, OPTION_ENCODING))
+      Print("note: " + library + " is an ANSI library: its sources are written as stored, whatever --encoding");
+  } else if (!ReadDirectory(probe, library, &entries, &unread)) {
+    Print("FAILED " + library + ": " + unread);
     ++counts->failed;
     return;
   }
@@ -233,16 +277,22 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
     }
     std::string source;
     std::string content;
+    bool whole = false;  // content is the whole file already: a Unicode library's, read offline
     if (ok && Given(options, OPTION_OFFLINE)) {
       ok = offline.problems[i].empty();
-      source = offline.sources[i];
       problem = offline.problems[i];
+      whole = offline.unicode;
+      if (whole) {
+        content = offline.files[i];
+      } else {
+        source = offline.sources[i];
+      }
     } else if (ok) {
       std::string reportedComment;
       ok = ExportEntry(probe, library, entry.name, entry.type, Given(options, OPTION_SIZE) ? options.exportSize : 0,
                        true, &source, &reportedComment, &problem);
     }
-    if (ok) {
+    if (ok && !whole) {
       bool joined = false;
       bool kept = false;
       content = PainterFile(entry.name, extension, entry.comment, source, &joined, &kept);
@@ -254,8 +304,8 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
       if (kept)
         Print(Format("note: ORCA's text of %s (%s) starts with a header line already; it is written as it is",
                      shown.c_str(), entry.type.c_str()));
-      ok = WriteInPlace(folder, file, content, &problem);
     }
+    ok = ok && WriteInPlace(folder, file, content, &problem);
     if (!ok) {
       Print(Format("FAILED %s (%s): %s", shown.c_str(), entry.type.c_str(), problem.c_str()));
       ++counts->failed;
@@ -266,6 +316,25 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
         Format("wrote %lu bytes to %s\\%s", static_cast<unsigned long>(content.size()), folder.c_str(), file.c_str()));
     ++counts->exported;
   }
+  MirrorFolder(probe, library, entries, folder, counts);
+}
+
+// Names each LIBRARY.src folder of an application's folder that no library
+// of the list wrote: a library since taken off the list, whose files the
+// export leaves as they are.
+void NameOtherFolders(const std::string& folder, const std::vector<std::string>& subfolders) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*.src").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    bool listed = false;
+    for (const std::string& subfolder : subfolders) listed = listed || SameName(subfolder, name);
+    if (!listed)
+      Print("note: " + folder + "\\" + name + " is the folder of no library of the list; it is left as it is");
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
 }
 
 bool MakeFolder(const std::string& folder) {
@@ -350,7 +419,13 @@ void RunExportAll(Probe* probe, const Words& w) {
         ++counts.failed;
       }
     }
+    NameOtherFolders(folder, subfolders);
   }
   probe->summary = Format("exported %d, skipped %d, failed %d", counts.exported, counts.skipped, counts.failed);
+  if (counts.deleted > 0)
+    probe->summary += Format("; deleted %d stale file%s (named above)", counts.deleted, counts.deleted == 1 ? "" : "s");
+  if (counts.stale > counts.deleted && !Given(*probe->options, OPTION_MIRROR))
+    probe->summary +=
+        Format("; %d stale file%s (named above; --mirror deletes them)", counts.stale, counts.stale == 1 ? "" : "s");
   if (counts.failed > 0) probe->failed = true;
 }
