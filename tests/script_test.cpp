@@ -326,6 +326,42 @@ TEST_F(ScriptTest, AFailingLineStopsTheScriptWithItsNumberTheCommandAndOrcasText
   EXPECT_EQ(json["session"][0]["call"].text, "ORCA_SessionOpen()");
 }
 
+// Every failure carries its reason, on its line and in the JSON, also where
+// no ORCA call failed; every command has its start time and duration.
+TEST_F(ScriptTest, EveryFailureCarriesItsReasonAndEveryCommandItsTimes) {
+  Write("why.txt",
+        "set libs demo.pbl;base.pbl\n"
+        "set app demo.pbl:demo\n"
+        "import demo.pbl f_gone Function missing.srf\n"
+        "import-all empty demo.pbl\n"
+        "directory demo.pbl\n");
+  ASSERT_TRUE(CreateDirectoryA(Path("empty").c_str(), nullptr));
+  ProbeRun run = Probe({"--keep-going", "--json", "why.json", "run", "why.txt"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("why.txt:3: FAILED: import demo.pbl f_gone Function missing.srf: FAILED missing.srf: "
+                            "cannot open it: "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("why.txt:4: FAILED: import-all empty demo.pbl: FAILED: no source files in empty\n"),
+            std::string::npos)
+      << run.output;
+  Json json = JsonFile("why.json");
+  ASSERT_EQ(json["commands"].items.size(), 5u) << ReadBack("why.json");
+  for (const Json& command : json["commands"].items) {
+    EXPECT_EQ(command["started"].text.size(), 24u) << command["started"].text;  // 2024-03-11T10:02:15.123Z
+    EXPECT_EQ(command["started"].text.back(), 'Z') << command["started"].text;
+    EXPECT_EQ(command["seconds"].kind, Json::NUMBER);
+    EXPECT_GE(command["seconds"].number, 0);
+    EXPECT_LT(command["seconds"].number, 60);
+    if (command["ok"].boolean) {
+      EXPECT_EQ(command["problem"].kind, Json::NUL) << command["command"].text;
+    } else {
+      EXPECT_FALSE(command["problem"].text.empty()) << command["command"].text;
+    }
+  }
+  EXPECT_NE(json["commands"][2]["problem"].text.find("cannot open it"), std::string::npos);
+}
+
 TEST_F(ScriptTest, EveryMistakeOfAScriptIsReportedBeforeTheSessionOpens) {
   struct Case {
     const char* line;
@@ -346,6 +382,9 @@ TEST_F(ScriptTest, EveryMistakeOfAScriptIsReportedBeforeTheSessionOpens) {
       {"build-exe x.exe --flags 0", "--flags needs one flag per library of the list"},
       {"run other.txt", "a script cannot run another script"},
       {"bootstrap src --libs a.pbl", "bootstrap needs --app LIB:NAME and --libs A.pbl;B.pbl"},
+      {"import demo.pbl w_x Window w_x.srw",
+       "import needs the library list and the current application (--libs and --app; in a script, set libs and set "
+       "app), as ORCA compiles only with both"},
   };
   std::string script = "set libs demo.pbl;base.pbl\ncreate-lib made.pbl\n";
   for (const Case& c : cases) script += std::string(c.line) + "\n";
@@ -902,7 +941,8 @@ TEST_F(BootstrapTest, TheReadmesNightlyBuildWorksAsWritten) {
   ASSERT_EQ(script.rfind("# nightly.txt", 0), 0u) << script;
   Write("nightly.txt", script);
 
-  ASSERT_EQ(Probe({"--libs", "demo.pbl;base.pbl", "export-all", "src"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"--mirror", "--libs", "demo.pbl;base.pbl", "export-all", "src"}).exitCode, 0u);
+  EXPECT_NE(readme.find("\ntarnwick-probe --mirror --libs \"demo.pbl;base.pbl\" export-all src\n"), std::string::npos);
   ProbeRun run = Probe({"--quiet", "--json", "nightly.json", "run", "nightly.txt"});
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("nightly build done\n"), std::string::npos) << run.output;

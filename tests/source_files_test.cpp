@@ -2,6 +2,7 @@
 // form out and back in byte for byte, header lines never handed to ORCA, the
 // encodings later versions write converted or refused with a reason, a backup
 // before every import, and a whole application of three libraries.
+#include "file_times.h"
 #include "probe_fixture.h"
 
 #include <string>
@@ -234,6 +235,139 @@ TEST_F(SourceFilesTest, ASourceStartingWithAHeaderLineIsRefusedByOrca) {
             std::string::npos)
       << run.output;
   EXPECT_TRUE(ListedEntries(Probe({"directory", "twice.pbl"})).empty());
+}
+
+// ORCA refuses the whole list for one source: the summary says so, counts
+// nothing as imported and names the entry ORCA objected to.
+TEST_F(SourceFilesTest, AnImportListRefusedWholeIsSaidSoNamingTheEntry) {
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  Write("in\\f_good.srf", Body("f_good", "// good"));
+  Write("in\\f_twice.srf", "$PBExportHeader$f_twice.srf\r\n$PBExportHeader$f_twice.srf\r\n" + Body("f_twice", ""));
+  ASSERT_EQ(Probe({"create-lib", "whole.pbl"}).exitCode, 0u);
+  ProbeRun run = Probe({"--libs", "whole.pbl;demo.pbl", "--app", "demo.pbl:demo", "--json", "whole.json", "import-all",
+                        "in", "whole.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find(
+                "\nORCA refused the whole import list of 2 entries: nothing was imported (The source of "
+                "f_twice starts with a $PBExportHeader$ line, which ORCA's import does not take; nothing "
+                "was imported.); it objected to f_twice (Function) from f_twice.srf; skipped 0, failed 0\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("imported with compile errors"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("not imported:"), std::string::npos) << "said once: " << run.output;
+  EXPECT_TRUE(ListedEntries(Probe({"directory", "whole.pbl"})).empty());
+  std::string json = ReadBack("whole.json");
+  EXPECT_NE(json.find("\"imported\": 0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"failed\": 2,"), std::string::npos) << json;
+}
+
+// Today's editors write UTF-8 without a byte order mark: such a file is read
+// as UTF-8 and the probe says so; --ansi reads it as ANSI bytes. A file that
+// is not valid UTF-8 is ANSI text, as before.
+TEST_F(SourceFilesTest, UnmarkedUtf8IsReadAsUtf8UnlessAnsiIsGiven) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for the ANSI code page 1252";
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  Write("in\\f_utf8.srf", Body("f_utf8", "// \xC3\xA9t\xC3\xA9"));
+  Write("in\\f_ansi.srf", Body("f_ansi", "// \xE9t\xE9"));
+  Write("in\\f_plain.srf", Body("f_plain", "// ete"));
+  ASSERT_EQ(Probe({"create-lib", "u.pbl"}).exitCode, 0u);
+  struct Case {
+    std::vector<std::string> options;
+    std::string utf8;  // what f_utf8's third line becomes
+    bool said;
+  };
+  const Case cases[] = {
+      {{}, "// \xE9t\xE9", true},
+      {{"--ansi"}, "// \xC3\xA9t\xC3\xA9", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"--libs", "u.pbl;demo.pbl", "--app", "demo.pbl:demo", "import-all", "in", "u.pbl"})
+      args.push_back(arg);
+    ProbeRun run = Probe(args);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    std::string note =
+        "f_utf8.srf: read as UTF-8, having no byte order mark but valid UTF-8 with characters of more than one byte "
+        "(--ansi reads it as ANSI), and converted to the ANSI code page (1252)\n";
+    EXPECT_EQ(run.output.find(note) != std::string::npos, c.said) << run.output;
+    EXPECT_EQ(run.output.find("f_ansi.srf: "), std::string::npos) << "ANSI text, as it always was: " << run.output;
+    EXPECT_EQ(run.output.find("f_plain.srf: "), std::string::npos) << run.output;
+    EXPECT_EQ(Exported("u.pbl", "f_utf8", "Function"), Body("f_utf8", c.utf8));
+    EXPECT_EQ(Exported("u.pbl", "f_ansi", "Function"), Body("f_ansi", "// \xE9t\xE9"));
+  }
+}
+
+// export-all leaves no file of an entry deleted from the library for a later
+// import-all to bring back: without --mirror it lists such files as stale,
+// with it deletes them (only source files), each named.
+TEST_F(SourceFilesTest, ExportAllMirrorDeletesTheFilesOfNoEntryAndListsThemWithout) {
+  ASSERT_EQ(Probe({"export-all", "demo.pbl", "out"}).exitCode, 0u);
+  Write("out\\w_gone.srw", Body("w_gone", ""));
+  Write("out\\w_main.sru", Body("w_main", ""));  // no UserObject w_main
+  Write("out\\notes.txt", "not a source\r\n");
+  Write("out\\w_main.srw.orig", "not a source either\r\n");
+
+  ProbeRun listed = Probe({"export-all", "demo.pbl", "out"});
+  EXPECT_EQ(listed.exitCode, 0u) << listed.output;
+  EXPECT_NE(listed.output.find("stale: out\\w_gone.srw: no entry of demo.pbl is w_gone (Window); export-all --mirror "
+                               "deletes it\n"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_NE(listed.output.find("stale: out\\w_main.sru: no entry of demo.pbl is w_main (UserObject); "),
+            std::string::npos)
+      << listed.output;
+  EXPECT_NE(listed.output.find("\nexported 5, skipped 0, failed 0; 2 stale files (named above; --mirror deletes "
+                               "them)\n"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_EQ(Names("out").size(), 9u) << "nothing deleted";
+
+  // An entry left out by --types is still the library's: its file stays.
+  ProbeRun mirrored = Probe({"--mirror", "--types", "Window", "export-all", "demo.pbl", "out"});
+  EXPECT_EQ(mirrored.exitCode, 0u) << mirrored.output;
+  EXPECT_NE(mirrored.output.find("deleted out\\w_gone.srw: no entry of demo.pbl is w_gone (Window)\n"),
+            std::string::npos)
+      << mirrored.output;
+  EXPECT_NE(mirrored.output.find("\nexported 1, skipped 4, failed 0; deleted 2 stale files (named above)\n"),
+            std::string::npos)
+      << mirrored.output;
+  EXPECT_EQ(Names("out"), (std::vector<std::string>{"d_customers.srd", "demo.sra", "f_greeting.srf", "m_main.srm",
+                                                    "notes.txt", "w_main.srw", "w_main.srw.orig"}));
+
+  // The whole application: the folder of a library no longer in the list is named, and left.
+  ASSERT_EQ(Probe({"--libs", "demo.pbl;base.pbl", "export-all", "app"}).exitCode, 0u);
+  ASSERT_TRUE(CreateDirectoryA(Path("app\\old.pbl.src").c_str(), nullptr));
+  Write("app\\base.pbl.src\\w_old.srw", Body("w_old", ""));
+  ProbeRun app = Probe({"--mirror", "--libs", "demo.pbl;base.pbl", "export-all", "app"});
+  EXPECT_EQ(app.exitCode, 0u) << app.output;
+  EXPECT_NE(app.output.find("deleted app\\base.pbl.src\\w_old.srw: no entry of base.pbl is w_old (Window)\n"),
+            std::string::npos)
+      << app.output;
+  EXPECT_NE(app.output.find("note: app\\old.pbl.src is the folder of no library of the list; it is left as it is\n"),
+            std::string::npos)
+      << app.output;
+  EXPECT_EQ(Names("app\\base.pbl.src"), std::vector<std::string>{"w_base.srw"});
+}
+
+// A file whose entry the library does not hold, older than the library's last
+// change, looks like the source of an entry deleted since the export:
+// import-all warns and imports it; a newer file is a new source, and no warning.
+TEST_F(SourceFilesTest, ImportAllWarnsOfAFileOlderThanTheLibraryWhoseEntryItDoesNotHold) {
+  ASSERT_EQ(Probe({"export-all", "demo.pbl", "out"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"delete", "demo.pbl", "f_greeting", "Function"}).exitCode, 0u);
+  ASSERT_TRUE(SetWrittenAgo(Path("out\\f_greeting.srf"), 60));
+  Write("out\\f_new.srf", Body("f_new", "// new"));
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import-all", "out", "demo.pbl"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("warning: f_greeting.srf: demo.pbl holds no f_greeting (Function), and the file is older "
+                            "than the library's last change: it may be the source of an entry deleted since the last "
+                            "export (export-all --mirror deletes such files); it is imported\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("warning: f_new.srf"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nimported 6, skipped 0, failed 0; 1 stale-looking file (named above)\n"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(SourceFilesTest, AnExportShorterThanTheSizeOrcaReportsIsAFailure) {

@@ -116,7 +116,7 @@ bool CheckSession(const Options& options, const Command& command, const std::vec
   for (const std::string& library : libraries) listed = listed || SameName(library, target);
   if (!listed) {
     *problem = name + ": the library " + target + " is not in the library list, and ORCA " +
-               (name == "regenerate" ? "compiles" : "imports") + " only into a library of the list";
+               (name == "regenerate" ? "compiles only the entries of" : "imports only into") + " a library of the list";
     return false;
   }
   std::string why;

@@ -637,6 +637,9 @@ void RunImportAll(Probe* probe, const Words& w) {
   Outcomes(probe, list, &libraries, messages, imported, &outcomes);
 
   int stored = 0, withErrors = 0, notStored = 0, deleted = 0;
+  for (const EntryOutcome& outcome : outcomes) stored += outcome.fate != ENTRY_NOT_STORED;
+  bool whole = !imported && stored == 0;  // refused whole: said once, not entry by entry
+  stored = 0;
   std::vector<const LibraryBefore*> changed;  // libraries whose old versions ORCA deleted
   for (size_t i = 0; i < files.size(); ++i) {
     const SourceFile& file = files[i];
@@ -651,8 +654,9 @@ void RunImportAll(Probe* probe, const Words& w) {
         break;
       case ENTRY_NOT_STORED:
         ++notStored;
-        Print("not imported: " + entry + " into " + file.library + ", from " + file.shown +
-              (outcome.heldBefore && !outcome.oldGone ? "; " + file.library + " still holds its old version" : ""));
+        if (!whole)
+          Print("not imported: " + entry + " into " + file.library + ", from " + file.shown +
+                (outcome.heldBefore && !outcome.oldGone ? "; " + file.library + " still holds its old version" : ""));
         break;
     }
     if (!outcome.oldGone) continue;
