@@ -249,6 +249,35 @@ TEST_F(ProbeTest, OfflineNeedsNeitherOrcaNorTarnwickDll) {
   EXPECT_EQ(ReadBack("w_plain.srw"), written["w_plain.srw"]);
 }
 
+// A PowerBuilder 2019 library: full-width characters kept in HEXASCII; the
+// entry without a name, which ORCA cannot list, named and left out; a
+// truncated copy exports what it still holds and names each entry it lost.
+TEST_F(ProbeTest, OfflineExportAllSaysWhatItLeavesOut) {
+  REQUIRE_TESTDATA();
+  ProbeRun run = Probe({"export-all", "--offline", TestData("pb2019_workarounds.pbl"), "out"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("the entry without a name at 0xF8B44 is a source ORCA cannot name, so it is not exported "
+                            "(tarnwick-pbl export writes it)\n"),
+            std::string::npos)
+      << run.output.substr(0, 2000);
+  std::string full = ReadBack("out\\parse_retval_object.sru");
+  EXPECT_EQ(full.rfind("HA$PBExportHeader$parse_retval_object.sru\r\n", 0), 0u) << full.substr(0, 200);
+  EXPECT_NE(full.find("08ff"), std::string::npos) << "U+FF08, low byte first";
+
+  std::string whole = WholeFile(TestData("pb7_pbexbm.pbl"));
+  Write("cut.pbl", whole.substr(0, whole.size() / 2));
+  ProbeRun cut = Probe({"export-all", "--offline", "cut.pbl", "cutout"});
+  ProbeRun listed = Probe({"directory", "--offline", "cut.pbl"});
+  EXPECT_EQ(listed.exitCode, 1u) << listed.output;
+  EXPECT_NE(Received(listed.output), "") << "what survives is listed: " << listed.output;
+  EXPECT_EQ(cut.exitCode, 1u) << cut.output;
+  EXPECT_NE(cut.output.find("FAILED d_dddw_cust (DataWindow): d_dddw_cust.srd: its 2379 bytes of data start at "
+                            "0x43400, past the end of the file (0x21F00, 139008 bytes)\n"),
+            std::string::npos)
+      << cut.output;
+  EXPECT_NE(cut.output.find("wrote 268 bytes to cutout\\f_empty.srf\n"), std::string::npos) << cut.output;
+}
+
 // A window whose source reads and whose compiled entry's chain points outside
 // the file, a function that reads whole, and three bytes past the last block.
 std::string LibraryWithABrokenCompiledEntry() {
@@ -306,6 +335,13 @@ TEST_F(ProbeTest, OfflineRefusesAFileItCannotReadAndTheCommandsItDoesNotServe) {
       {{"--offline", "--libs", "demo.pbl", "directory", "demo.pbl"},
        2,
        "tarnwick-probe: --offline sets no library list: --libs only names the libraries of export-all FOLDER\n"},
+      {{"export-all", "--offline", "--encoding", "utf7", "demo.pbl", "out"},
+       2,
+       "tarnwick-probe: --encoding takes hexascii, utf8, utf16le or ansi\n"},
+      {{"export-all", "--encoding", "utf8", "demo.pbl", "out"},
+       2,
+       "tarnwick-probe: --encoding chooses the files of export-all --offline; through ORCA a source comes in the ANSI "
+       "code page\n"},
   };
   for (const Failure& c : cases) {
     ProbeRun run = Probe(c.args);

@@ -127,7 +127,11 @@ bool ReadLibrarySources(Probe* probe, const std::string& folder, size_t index, B
     source.ancestor = AncestorOf(file.source.text);
     b->sources.push_back(source);
   }
-  if (counts.failed > 0) probe->failed = true;
+  if (counts.failed > 0) {
+    probe->failed = true;
+    if (probe->outcome->problem.empty())
+      probe->outcome->problem = "bootstrap: " + counts.first + "; nothing was changed";
+  }
   return counts.failed == 0;
 }
 

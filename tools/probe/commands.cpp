@@ -165,6 +165,11 @@ bool CheckCommand(const Options& options, const Command& command, const std::vec
     *problem = "--offline works with " + ListOf(names) + " only";
     return false;
   }
+  if (Given(options, OPTION_ENCODING) && !(offline && name == "export-all")) {
+    *problem =
+        "--encoding chooses the files of export-all --offline; through ORCA a source comes in the ANSI code page";
+    return false;
+  }
   if (offline && Given(options, OPTION_APP)) {
     *problem = "--offline opens no session: --app has no use";
     return false;

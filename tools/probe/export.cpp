@@ -155,9 +155,17 @@ struct ExportCounts {
   int exported = 0;
   int skipped = 0;
   int failed = 0;
-  int stale = 0;    // source files of no entry, listed
-  int deleted = 0;  // and deleted, with --mirror
+  int stale = 0;      // source files of no entry, listed
+  int deleted = 0;    // and deleted, with --mirror
+  std::string first;  // the first failure's line, as the command's reason
 };
+
+// Prints a failure's line and counts it.
+void Failed(ExportCounts* counts, const std::string& line) {
+  Print(line);
+  if (counts->first.empty()) counts->first = line;
+  ++counts->failed;
+}
 
 // Whether name is a source file's: an extension of three characters
 // beginning with "sr", as every type's is.
@@ -208,9 +216,8 @@ void MirrorFolder(Probe* probe, const std::string& library, const std::vector<Di
       Print("deleted " + shown + ": " + why);
       ++counts->deleted;
     } else {
-      Print(Format("FAILED to delete %s (error %lu): %s", shown.c_str(), static_cast<unsigned long>(GetLastError()),
-                   why.c_str()));
-      ++counts->failed;
+      Failed(counts, Format("FAILED to delete %s (error %lu): %s", shown.c_str(),
+                            static_cast<unsigned long>(GetLastError()), why.c_str()));
     }
   }
 }
@@ -229,17 +236,18 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
     PblEncoding encoding = PBL_HEXASCII;
     PblEncodingFromName(options.encoding, &encoding);
     if (!ReadOffline(library, encoding, &offline, &unread)) {
-      Print("FAILED " + library + ": " + unread);
-      ++counts->failed;
+      Failed(counts, "FAILED " + library + ": " + unread);
       return;
     }
     entries = offline.entries;
     for (const std::string& warning : offline.warnings) Progress(library + ": warning: " + warning);
+    for (const std::string& lost : offline.lost) {
+      Failed(counts, "FAILED " + library + ": " + lost + "; what it held is not exported");
+    }
     if (!offline.unicode && Given(options, OPTION_ENCODING))
       Print("note: " + library + " is an ANSI library: its sources are written as stored, whatever --encoding");
   } else if (!ReadDirectory(probe, library, &entries, &unread)) {
-    Print("FAILED " + library + ": " + unread);
-    ++counts->failed;
+    Failed(counts, "FAILED " + library + ": " + unread);
     return;
   }
 
@@ -307,8 +315,7 @@ void ExportLibrary(Probe* probe, const std::string& library, const std::string& 
     }
     ok = ok && WriteInPlace(folder, file, content, &problem);
     if (!ok) {
-      Print(Format("FAILED %s (%s): %s", shown.c_str(), entry.type.c_str(), problem.c_str()));
-      ++counts->failed;
+      Failed(counts, Format("FAILED %s (%s): %s", shown.c_str(), entry.type.c_str(), problem.c_str()));
       continue;
     }
     written.push_back(file);
@@ -352,8 +359,7 @@ void RunExport(Probe* probe, const Words& w) {
   std::string problem;
   if (!ExportEntry(probe, w[1], w[2], w[3], Given(options, OPTION_SIZE) ? options.exportSize : 0, false, &text,
                    &comment, &problem)) {
-    Print(Format("FAILED %s (%s): %s", w[2].c_str(), w[3].c_str(), problem.c_str()));
-    probe->failed = true;
+    Problem(probe, Format("FAILED %s (%s): %s", w[2].c_str(), w[3].c_str(), problem.c_str()));
     return;
   }
   if (w.size() > 4) {
@@ -366,8 +372,7 @@ void RunExport(Probe* probe, const Words& w) {
       Print("note: the comment holds a line break; it is written on one line, each break replaced by a space");
     if (kept) Print("note: ORCA's text starts with a header line already; it is written as it is");
     if (!WriteWholeFile(w[4], content)) {
-      Print("cannot write " + w[4]);
-      probe->failed = true;
+      Problem(probe, "FAILED: cannot write " + w[4]);
       return;
     }
     Print(Format("wrote %lu bytes to %s", static_cast<unsigned long>(content.size()), w[4].c_str()));
@@ -384,6 +389,7 @@ void RunExportAll(Probe* probe, const Words& w) {
       ExportLibrary(probe, w[1], w[2], &counts);
     } else {
       ++counts.failed;
+      counts.first = "cannot create the folder " + w[2];
     }
   } else {
     // A whole application: each library of the list into FOLDER\\LIBRARY.src,
@@ -392,6 +398,7 @@ void RunExportAll(Probe* probe, const Words& w) {
     std::vector<std::string> subfolders;
     if (!MakeFolder(folder)) {
       probe->failed = true;
+      if (probe->outcome) probe->outcome->problem = "cannot create the folder " + folder;
       return;
     }
     for (const std::string& library : probe->libraries) {  // --libs, or the script's set libs
@@ -406,8 +413,7 @@ void RunExportAll(Probe* probe, const Words& w) {
         }
       }
       if (!ok) {
-        Print("FAILED " + library + ": refused: " + why);
-        ++counts.failed;
+        Failed(&counts, "FAILED " + library + ": refused: " + why);
         continue;
       }
       subfolders.push_back(subfolder);
@@ -417,6 +423,7 @@ void RunExportAll(Probe* probe, const Words& w) {
         ExportLibrary(probe, library, into, &counts);
       } else {
         ++counts.failed;
+        if (counts.first.empty()) counts.first = "cannot create the folder " + into;
       }
     }
     NameOtherFolders(folder, subfolders);
@@ -427,5 +434,9 @@ void RunExportAll(Probe* probe, const Words& w) {
   if (counts.stale > counts.deleted && !Given(*probe->options, OPTION_MIRROR))
     probe->summary +=
         Format("; %d stale file%s (named above; --mirror deletes them)", counts.stale, counts.stale == 1 ? "" : "s");
-  if (counts.failed > 0) probe->failed = true;
+  if (counts.failed > 0) {
+    probe->failed = true;
+    if (probe->outcome && probe->outcome->problem.empty())
+      probe->outcome->problem = probe->summary + (counts.first.empty() ? "" : "; the first: " + counts.first);
+  }
 }

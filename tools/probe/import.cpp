@@ -55,6 +55,13 @@ std::vector<long> BackupNumbers(const std::string& library) {
   return numbers;
 }
 
+// Prints a file's failure and counts it.
+void Failed(SourceFileCounts* counts, const std::string& line) {
+  Print(line);
+  if (counts->first.empty()) counts->first = line;
+  ++counts->failed;
+}
+
 // Says what was converted to make a file what ORCA takes.
 void PrintConversions(const std::string& shown, const PainterSource& source) {
   if (source.withoutMark)
@@ -134,8 +141,7 @@ bool ReadApplicationFolder(Probe* probe, const std::string& folder, std::vector<
     for (const std::string& listed : probe->libraries)
       if (SameName(BaseName(listed), named)) library = listed;
     if (library.empty()) {
-      Print("FAILED the folder " + shown + ": no library of the list is named " + named);
-      ++counts->failed;
+      Failed(counts, "FAILED the folder " + shown + ": no library of the list is named " + named);
       continue;
     }
     ++libraries;
@@ -448,8 +454,7 @@ void ReadFolder(const std::wstring& folder, const std::string& prefix, const std
   bool readable = false;
   std::vector<std::wstring> names = FolderNames(folder, false, &readable);
   if (!readable) {
-    Print("FAILED " + Utf8(folder) + ": the folder cannot be read");
-    ++counts->failed;
+    Failed(counts, "FAILED " + Utf8(folder) + ": the folder cannot be read");
     return;
   }
   for (const std::wstring& name : names) {
@@ -475,8 +480,7 @@ void ReadFolder(const std::wstring& folder, const std::string& prefix, const std
       ReadSourceFile(path, file.entry, type, ansi, &file.source, &why);
     }
     if (!why.empty()) {
-      Print("FAILED " + shown + ": " + why);
-      ++counts->failed;
+      Failed(counts, "FAILED " + shown + ": " + why);
       continue;
     }
     PrintConversions(shown, file.source);
@@ -691,6 +695,7 @@ void RunImportAll(Probe* probe, const Words& w) {
   probe->summary += lineEnds;
   Count(probe, stored, 0, withErrors + notStored);
   probe->failed = !imported || withErrors + notStored > 0 || counts.failed > 0;
-  if (probe->failed && probe->outcome && probe->outcome->problem.empty()) probe->outcome->problem = probe->summary;
+  if (probe->failed && probe->outcome && probe->outcome->problem.empty())
+    probe->outcome->problem = probe->summary + (counts.first.empty() ? "" : "; the first: " + counts.first);
   probe->session.lastResult = lastResult;
 }

@@ -30,7 +30,8 @@ struct SourceFile {
 struct SourceFileCounts {
   int skipped = 0;
   int failed = 0;
-  int lineEnds = 0;  // files whose bare LF line ends were converted
+  int lineEnds = 0;   // files whose bare LF line ends were converted
+  std::string first;  // the first failure's line, as the command's reason
 };
 
 // Whether name can be the name of an entry ORCA imports: 1 to 40 of

@@ -61,7 +61,13 @@ bool ReadOffline(const std::string& path, PblEncoding encoding, OfflineLibrary* 
     library->unreadable.push_back(object.problem);
   }
   library->warnings = file.warnings;
-  for (const std::string& unread : file.problems) library->warnings.push_back(unread);
+  library->lost = file.problems;
+  // ORCA lists no entry without a name, so neither road exports one; said so.
+  for (const PblEntry& entry : file.entries)
+    if (entry.name.empty() && entry.form == PBL_SOURCE)
+      library->warnings.push_back(
+          PblEntryCalled(entry) +
+          " is a source ORCA cannot name, so it is not exported (tarnwick-pbl export writes it)");
   PblClose(&file);
   return true;
 }
@@ -79,6 +85,10 @@ void RunOfflineDirectory(Probe* probe, const std::string& path) {
   // Every object is listed, as ORCA lists it; what could not be read is
   // named on standard error and fails the command.
   for (const std::string& warning : library.warnings) Progress(path + ": warning: " + warning);
+  for (const std::string& lost : library.lost) {
+    Progress(path + ": cannot be read: " + lost);
+    probe->failed = true;
+  }
   for (size_t i = 0; i < library.entries.size(); ++i) {
     if (library.unreadable[i].empty()) continue;
     Progress(path + ": " + library.entries[i].name + " (" + library.entries[i].type +

@@ -26,6 +26,7 @@ struct OfflineLibrary {
   std::vector<std::string> problems;    // empty where the source can be read
   std::vector<std::string> unreadable;  // empty where both entries read
   std::vector<std::string> warnings;    // the reader's: oddities that do not stop reading
+  std::vector<std::string> lost;        // records and nodes that cannot be read: their entries are not listed
 };
 
 // Reads the library file at path, a Unicode library's export files in
