@@ -269,7 +269,7 @@ void AssignMessages(const std::vector<CompilerMessage>& messages, const std::vec
     CompilerMessage shown = message;
     if (current.size() == 1)
       Locate(&shown, b->sources[current[0]].file.shown, b->sources[current[0]].file.source.headerLines);
-    Emit(MessageLines(shown));
+    Print(MessageLines(shown));
   }
 }
 
@@ -489,7 +489,7 @@ void Summarize(Probe* probe, const Bootstrap& b) {
     const SourceFile& file = b.sources[i].file;
     Print("FAILED " + Called(file) + " in " + file.library + ":" + (b.reasons[i].empty() ? "" : " " + b.reasons[i]));
     for (const CompilerMessage& message : b.messages[i]) {
-      Emit(MessageLines(message));
+      Print(MessageLines(message));
       remaining.push_back(message);
     }
   }

@@ -158,7 +158,7 @@ bool ReadApplicationFolder(Probe* probe, const std::string& folder, std::vector<
 void PrintByEntry(const std::vector<CompilerMessage>& messages) {
   for (const CompilerMessage& message : messages) {
     if (HeadsEntry(message)) Print("messages for " + message.entry + ":");
-    Emit(MessageLines(message));
+    Print(MessageLines(message));
   }
 }
 

@@ -72,9 +72,9 @@ void Locate(CompilerMessage* message, const std::string& file, int32_t headerLin
 }
 
 std::string MessageLines(const CompilerMessage& message) {
-  std::string lines = "  " + message.sent + "\n";
+  std::string lines = "  " + message.sent;
   if (!message.file.empty() && message.fileLine > 0)
-    lines += Format("    at %s line %ld, column %ld\n", message.file.c_str(), static_cast<long>(message.fileLine),
+    lines += Format("\n    at %s line %ld, column %ld", message.file.c_str(), static_cast<long>(message.fileLine),
                     static_cast<long>(message.column));
   return lines;
 }

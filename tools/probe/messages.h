@@ -43,7 +43,7 @@ void Locate(CompilerMessage* message, const std::string& file, int32_t headerLin
 
 // The lines that print a message: ORCA's line as the bridge wrote it and, for
 // a located one, where it is in the file ("at src\w_main.srw line 17, column
-// 4"), each indented, with their line ends.
+// 4"), each indented, separated by a line end, to be printed as one.
 std::string MessageLines(const CompilerMessage& message);
 
 #endif
