@@ -158,14 +158,14 @@ bool Tokenize(const std::string& text, Words* words, std::string* problem) {
   return true;
 }
 
-// Reads one line into step; false with problem for a mistake, true with
-// *empty for a blank line, a comment or a variable set.
 // The session a script's line runs in, as the lines before it set it.
 struct ScriptSession {
   std::vector<std::string> libraries;
   bool application = false;
 };
 
+// Reads one line into step; false with problem for a mistake, true with
+// *empty for a blank line, a comment or a variable set.
 bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, ScriptSession* session, ScriptStep* step,
               bool* empty, std::string* problem) {
   *empty = true;
@@ -209,8 +209,9 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, Sc
         *problem = "set libs takes a list A.pbl;B.pbl";
         return false;
       }
+      // A second list opens a new session, without the application.
+      if (!session->libraries.empty()) session->application = false;
       session->libraries = step->libraries;
-      session->application = false;  // a second list opens a new session, without one
       return true;
     }
     if (!SplitApplication(words[2], &step->applicationLibrary, &step->applicationName)) {
