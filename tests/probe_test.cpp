@@ -121,6 +121,55 @@ TEST_F(ProbeTest, TypeNamesAreMatchedWithoutRegardToCase) {
       << copied.output;
 }
 
+// What ORCA needs and what it takes, checked before anything is backed up or
+// changed: a refusal with the reason and status 2, no call, no backup.
+TEST_F(ProbeTest, WhatOrcaNeedsIsCheckedBeforeAnythingChanges) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const std::string both =
+      " needs the library list and the current application (--libs and --app; in a script, set "
+      "libs and set app), as ORCA ";
+  const std::vector<std::string> session = {"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), session.begin(), session.end());
+    return args;
+  };
+  const Case cases[] = {
+      {{"import", "demo.pbl", "w_about", "Window", "w_about.srw"}, "import" + both + "compiles only with both"},
+      {{"--libs", "demo.pbl;base.pbl", "import", "demo.pbl", "w_about", "Window", "w_about.srw"},
+       "import" + both + "compiles only with both"},
+      {{"import-all", "in", "demo.pbl"}, "import-all" + both + "compiles only with both"},
+      {{"regenerate", "demo.pbl", "w_main", "Window"}, "regenerate" + both + "compiles only with both"},
+      {{"hierarchy", "demo.pbl", "w_main", "Window"}, "hierarchy" + both + "answers queries only with both"},
+      {{"--libs", "demo.pbl;base.pbl", "build-pbd", "base.pbl"}, "build-pbd" + both + "builds only with both"},
+      {with({"import", "work.pbl", "w_about", "Window", "w_about.srw"}),
+       "import: the library work.pbl is not in the library list, and ORCA imports only into a library of the list"},
+      {with({"import-all", "in", "work.pbl"}),
+       "import-all: the library work.pbl is not in the library list, and ORCA imports only into a library of the "
+       "list"},
+      {with({"regenerate", "work.pbl", "m_main", "Menu"}),
+       "regenerate: the library work.pbl is not in the library list, and ORCA compiles only the entries of a library "
+       "of the list"},
+      {with({"import", "demo.pbl", "1w", "Window", "w_about.srw"}),
+       "import: \"1w\" does not begin with a letter, as an entry's name does"},
+      {with({"import", "demo.pbl", "w_about_box_of_the_demonstration_application", "Window", "w_about.srw"}),
+       "import: \"w_about_box_of_the_demonstration_application\" has 44 characters, more than the 40 of an entry's "
+       "name"},
+      {with({"import", "demo.pbl", "w.about", "Window", "w_about.srw"}),
+       "import: \"w.about\" holds the character '.', which an entry's name cannot hold (letters, digits and _ # $ % - "
+       "only)"},
+  };
+  for (const Case& c : cases) {
+    ProbeRun run = Probe(c.args);
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_NE(run.output.find(c.problem), std::string::npos) << c.problem << "\n" << run.output;
+    EXPECT_EQ(run.output.find("ORCA_SessionOpen"), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"base.pbl", "demo.pbl", "w_about.srw", "work.pbl"})) << "no backup";
+}
+
 TEST_F(ProbeTest, ListsTheSampleLibraryExactlyAsTheHostReceivesIt) {
   std::string text = "Application\tdemo\t" + Stamp(1709802307) + "\t462\tThe demo application\r\n" +
                      "Window\tw_main\t" + Stamp(1709908200) + "\t916\tMain window\r\n" + "Menu\tm_main\t" +
@@ -191,7 +240,16 @@ TEST_F(ProbeTest, ACompileErrorReportsTheMessagesAndNamesTheEntry) {
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("text received, " + n + " bytes:\n" + messages), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\nFAILED w_about (Window): the import failed\n"), std::string::npos) << run.output;
+  // Stored with its errors: said so, with each message's place in the file, whose two header lines ORCA never saw.
+  EXPECT_NE(run.output.find("messages for w_about:\n  0\t\tObject: w_about\t0\t0\n  0\t\topen\t0\t0\n"
+                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"
+                            "    at w_about.srw line 17, column 14\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nimported w_about (Window) into demo.pbl with compile errors (the messages above)\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
 
   ProbeRun listing = Probe({"directory", "demo.pbl"});
   EXPECT_EQ(listing.exitCode, 0u);
@@ -551,7 +609,7 @@ TEST_F(ProbeTest, ExportAllMakesNoFolderForALibraryItCannotReadAndRefusesAFolder
     EXPECT_EQ(Names(""), before) << "no folder is made for a library that does not exist";
   }
   EXPECT_NE(Probe({"export-all", "nosuch.pbl", "out"})
-                .output.find("FAILED nosuch.pbl: its directory cannot be read: Library nosuch.pbl does not exist.\n"),
+                .output.find("FAILED nosuch.pbl: the directory of nosuch.pbl cannot be read: Library nosuch.pbl does not exist.\n"),
             std::string::npos);
 
   struct Case {
@@ -610,12 +668,17 @@ TEST_F(ProbeTest, ImportAllPrintsTheCompilersMessagesByEntryAndKeepsTheEntriesWi
                             "  0\t\tObject: w_about\t0\t0\n"
                             "  0\t\topen\t0\t0\n"
                             "  4\tS0101\tUndefined function f_greeting.\t11\t14\n"
-                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"),
+                            "    at w_about.srw line 16, column 11\n"
+                            "  4\tS0101\tUndefined function f_version.\t14\t15\n"
+                            "    at w_about.srw line 17, column 14\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("\nFAILED: 2 of 2 entries did not compile; they are in the library with their errors.\n"),
-            std::string::npos);
-  EXPECT_NE(run.output.find("\nthe import list failed: 2 entries, skipped 1, failed 0\n"), std::string::npos)
+  EXPECT_NE(run.output.find("\nimported with compile errors: f_twice (Function) into new.pbl, from f_twice.srf\n"
+                            "imported with compile errors: w_about (Window) into new.pbl, from w_about.srw\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nimported 2 (2 with compile errors, named above), skipped 1, failed 0\n"),
+            std::string::npos)
       << run.output;
   EXPECT_EQ(ListedEntries(Probe({"directory", "new.pbl"})).size(), 2u);
 }

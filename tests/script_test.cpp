@@ -326,6 +326,42 @@ TEST_F(ScriptTest, AFailingLineStopsTheScriptWithItsNumberTheCommandAndOrcasText
   EXPECT_EQ(json["session"][0]["call"].text, "ORCA_SessionOpen()");
 }
 
+// Every failure carries its reason, on its line and in the JSON, also where
+// no ORCA call failed; every command has its start time and duration.
+TEST_F(ScriptTest, EveryFailureCarriesItsReasonAndEveryCommandItsTimes) {
+  Write("why.txt",
+        "set libs demo.pbl;base.pbl\n"
+        "set app demo.pbl:demo\n"
+        "import demo.pbl f_gone Function missing.srf\n"
+        "import-all empty demo.pbl\n"
+        "directory demo.pbl\n");
+  ASSERT_TRUE(CreateDirectoryA(Path("empty").c_str(), nullptr));
+  ProbeRun run = Probe({"--keep-going", "--json", "why.json", "run", "why.txt"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("why.txt:3: FAILED: import demo.pbl f_gone Function missing.srf: FAILED missing.srf: "
+                            "cannot open it: "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("why.txt:4: FAILED: import-all empty demo.pbl: FAILED: no source files in empty\n"),
+            std::string::npos)
+      << run.output;
+  Json json = JsonFile("why.json");
+  ASSERT_EQ(json["commands"].items.size(), 5u) << ReadBack("why.json");
+  for (const Json& command : json["commands"].items) {
+    EXPECT_EQ(command["started"].text.size(), 24u) << command["started"].text;  // 2024-03-11T10:02:15.123Z
+    EXPECT_EQ(command["started"].text.back(), 'Z') << command["started"].text;
+    EXPECT_EQ(command["seconds"].kind, Json::NUMBER);
+    EXPECT_GE(command["seconds"].number, 0);
+    EXPECT_LT(command["seconds"].number, 60);
+    if (command["ok"].boolean) {
+      EXPECT_EQ(command["problem"].kind, Json::NUL) << command["command"].text;
+    } else {
+      EXPECT_FALSE(command["problem"].text.empty()) << command["command"].text;
+    }
+  }
+  EXPECT_NE(json["commands"][2]["problem"].text.find("cannot open it"), std::string::npos);
+}
+
 TEST_F(ScriptTest, EveryMistakeOfAScriptIsReportedBeforeTheSessionOpens) {
   struct Case {
     const char* line;
@@ -346,6 +382,9 @@ TEST_F(ScriptTest, EveryMistakeOfAScriptIsReportedBeforeTheSessionOpens) {
       {"build-exe x.exe --flags 0", "--flags needs one flag per library of the list"},
       {"run other.txt", "a script cannot run another script"},
       {"bootstrap src --libs a.pbl", "bootstrap needs --app LIB:NAME and --libs A.pbl;B.pbl"},
+      {"import demo.pbl w_x Window w_x.srw",
+       "import needs the library list and the current application (--libs and --app; in a script, set libs and set "
+       "app), as ORCA compiles only with both"},
   };
   std::string script = "set libs demo.pbl;base.pbl\ncreate-lib made.pbl\n";
   for (const Case& c : cases) script += std::string(c.line) + "\n";
@@ -461,8 +500,10 @@ TEST_F(ScriptTest, TheMessagesOfAnEntryWithTwoFailingScriptsStayWithTheEntry) {
                             "  0\t\tObject: w_two\t0\t0\n"
                             "  0\t\topen\t0\t0\n"
                             "  4\tS0101\tUndefined function f_aa.\t12\t3\n"
+                            "    at w_two.srw line 3, column 12\n"
                             "  0\t\tclicked\t0\t0\n"
-                            "  4\tS0101\tUndefined function f_bb.\t15\t5\n"),
+                            "  4\tS0101\tUndefined function f_bb.\t15\t5\n"
+                            "    at w_two.srw line 5, column 15\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("messages for clicked"), std::string::npos) << run.output;
@@ -472,9 +513,13 @@ TEST_F(ScriptTest, TheMessagesOfAnEntryWithTwoFailingScriptsStayWithTheEntry) {
   EXPECT_EQ(json["commands"][0]["failed"].number, 2);
   std::vector<std::string> entries;
   for (const Json& message : json["commands"][0]["messages"].items) entries.push_back(message["entry"].text);
-  EXPECT_EQ(entries,
-            (std::vector<std::string>{"f_half", "f_half", "f_half", "w_two", "w_two", "w_two", "w_two", "w_two"}))
-      << ReadBack("two.json");
+  // ORCA's context lines are each message's context, not messages.
+  std::vector<std::string> contexts;
+  for (const Json& message : json["commands"][0]["messages"].items) contexts.push_back(message["context"].text);
+  EXPECT_EQ(entries, (std::vector<std::string>{"f_half", "w_two", "w_two"})) << ReadBack("two.json");
+  EXPECT_EQ(contexts, (std::vector<std::string>{"f_half", "open", "clicked"})) << ReadBack("two.json");
+  EXPECT_EQ(json["commands"][0]["messages"][2]["file"].text, "w_two.srw");
+  EXPECT_EQ(json["commands"][0]["messages"][2]["fileLine"].number, 5);
 }
 
 // ---- Bootstrap ----
@@ -552,6 +597,7 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
                             "ORCA_LibraryCreate(\"core.pbl\", \"\") = 0, lastResult 0\n"
                             "ORCA_SessionSetLibraryList({\"app.pbl\"}, 1) = 0, lastResult 0\n"
                             "ORCA_SessionSetCurrentAppl(\"\", \"\") = 0, lastResult 0\n"
+                            "bootstrap: importing the application object app\n"
                             "ORCA_CompileEntryImport(\"app.pbl\", \"app\", \"Application\", \"\", <100 bytes of "
                             "src\\app.pbl.src\\app.sra>, 100) = "),
             std::string::npos)
@@ -559,12 +605,17 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
   // The second: the whole list, the application, one list with ancestors first.
   EXPECT_NE(run.output.find("ORCA_SessionSetLibraryList({\"app.pbl\", \"ui.pbl\", \"core.pbl\"}, 3) = 0, lastResult 0\n"
                             "ORCA_SessionSetCurrentAppl(\"app.pbl\", \"app\") = 0, lastResult 0\n"
+                            "bootstrap: importing 5 entries in one call\n"
                             "ORCA_CompileEntryImportList(5 entries: f_log, m_b_menu, w_c_frame, w_b_sheet, "
                             "w_a_main) = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("\tS0101\tUndefined function f_log.\t12\t4\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\tS0101\tUndefined function f_log.\t12\t4\n    at src\\app.pbl.src\\app.sra line 4, "
+                            "column 12\n"),
+            std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("regenerate pass 1: 1 entry\n"
+                            "regenerate pass 1: entry 1 of 1: app (Application)\n"
                             "ORCA_CompileEntryRegenerate(\"app.pbl\", \"app\", \"Application\") = 0, lastResult 0\n"),
             std::string::npos)
       << run.output;
@@ -602,8 +653,8 @@ TEST_F(BootstrapTest, TheNightlyBuildRebuildsThreeLibrariesAncestorsFirstAndBuil
 // is another library's ancestor, is left as it is: not backed up, not changed.
 TEST_F(BootstrapTest, ALibraryWithoutSourcesThatExistsIsLeftAsItIs) {
   WriteThreeLibraries(this);
-  const std::vector<std::string> kBootstrap = {"bootstrap", "src", "--app", "app.pbl:app", "--libs",
-                                               "app.pbl;ui.pbl;core.pbl"};
+  const std::vector<std::string> kBootstrap = {"bootstrap",   "src",    "--app",
+                                               "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl"};
   ASSERT_EQ(Probe(kBootstrap).exitCode, 0u);
   RemoveTree(Path("src\\core.pbl.src"));
   std::string core = ReadBack("core.pbl");
@@ -634,8 +685,8 @@ TEST_F(BootstrapTest, AnEntryThatNeverCompilesIsNamedWithTheCompilersMessages) {
   ProbeRun run = Probe({"--json", "bad.json", "bootstrap", "flat", "--app", "one.pbl:one", "--libs", "one.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_NE(run.output.find("ORCA_CompileEntryImportList(2 entries: f_ok, w_bad) = "), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("regenerate pass 1: 1 entry\nORCA_CompileEntryRegenerate(\"one.pbl\", \"w_bad\", "
-                            "\"Window\") = "),
+  EXPECT_NE(run.output.find("regenerate pass 1: 1 entry\nregenerate pass 1: entry 1 of 1: w_bad (Window)\n"
+                            "ORCA_CompileEntryRegenerate(\"one.pbl\", \"w_bad\", \"Window\") = "),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("regenerate pass 2"), std::string::npos) << "a pass that helps nothing is the last";
@@ -689,7 +740,6 @@ TEST_F(BootstrapTest, AnAncestorCycleIsNamedAndNothingIsChanged) {
 
 TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingChanges) {
   WriteThreeLibraries(this);
-  Source("src\\ui.pbl.src\\f_log.srf", "global type f_log from function_object\r\nend type\r\n");
   Source("src\\core.pbl.src\\w_nul.srw", std::string("global type w_nul from window\r\n") + '\0' + "end type\r\n");
   ProbeRun run = Probe({"bootstrap", "src", "--app", "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl;gone.pbl"});
   EXPECT_EQ(run.exitCode, 1u) << run.output;
@@ -699,7 +749,6 @@ TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingCh
   EXPECT_NE(run.output.find("FAILED src\\core.pbl.src\\w_nul.srw: it holds a NUL byte at offset 31\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find(" are both f_log (Function)\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("ORCA_SessionOpen"), std::string::npos);
   ProbeRun nameless = Probe({"bootstrap", "src", "--app", "app.pbl:nope", "--libs", "app.pbl;ui.pbl;core.pbl"});
   EXPECT_EQ(nameless.exitCode, 1u);
@@ -708,6 +757,174 @@ TEST_F(BootstrapTest, SourcesThatCannotBeImportedAsTheyAreStopItBeforeAnythingCh
       << nameless.output;
   EXPECT_EQ(Probe({"bootstrap", "src", "--app", "x.pbl:app", "--libs", "app.pbl"}).exitCode, 2u)
       << "the application's library is one of the list";
+}
+
+// Names ORCA refuses for a whole import list: the bootstrap refuses them
+// before anything changes, each file named, and so does import-all.
+TEST_F(BootstrapTest, FileNamesThatCannotNameAnEntryAreRefusedBeforeAnythingChanges) {
+  WriteThreeLibraries(this);
+  struct Case {
+    const char* file;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"1st_window.srw", "\"1st_window\" does not begin with a letter, as an entry's name does"},
+      {"w_main window.srw",
+       "\"w_main window\" holds the character ' ', which an entry's name cannot hold (letters, "
+       "digits and _ # $ % - only)"},
+      {"w_this_name_is_longer_than_forty_characters.srw",
+       "\"w_this_name_is_longer_than_forty_characters\" has 43 characters, more than the 40 of an entry's name"},
+  };
+  for (const Case& c : cases)
+    Source(std::string("src\\ui.pbl.src\\") + c.file, "global type w from window\r\nend type\r\n");
+  ASSERT_EQ(Probe({"create-lib", "ui.pbl"}).exitCode, 0u);
+  std::string before = ReadBack("ui.pbl");
+  ProbeRun run = Probe({"bootstrap", "src", "--app", "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl"});
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  for (const Case& c : cases)
+    EXPECT_NE(run.output.find(std::string("bootstrap: refused src\\ui.pbl.src\\") + c.file + ": " + c.why + "\n"),
+              std::string::npos)
+        << c.file << "\n"
+        << run.output;
+  EXPECT_NE(run.output.find("bootstrap: ORCA refuses a whole import list for any one of these names; nothing was "
+                            "changed\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("ORCA_SessionOpen"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("backup of"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadBack("ui.pbl"), before);
+
+  ProbeRun all =
+      Probe({"--libs", "ui.pbl;demo.pbl", "--app", "demo.pbl:demo", "import-all", "src\\ui.pbl.src", "ui.pbl"});
+  EXPECT_EQ(all.exitCode, 2u) << all.output;
+  EXPECT_NE(all.output.find("import-all: refused 1st_window.srw: "), std::string::npos) << all.output;
+  EXPECT_EQ(all.output.find("ORCA_CompileEntryImportList"), std::string::npos) << all.output;
+  EXPECT_EQ(all.output.find("backup of"), std::string::npos) << all.output;
+  EXPECT_EQ(ReadBack("ui.pbl"), before);
+}
+
+// PowerBuilder lets two libraries hold an entry of one name, the first of the
+// list winning. Each copy goes into its own library; the ancestor order
+// follows the first copy; the compiler's messages name no library, so both
+// copies take them and regenerating tells the one that fails.
+TEST_F(BootstrapTest, TwoEntriesOfOneNameInTwoLibrariesAreEachImportedIntoTheirOwn) {
+  WriteThreeLibraries(this);
+  Source("src\\ui.pbl.src\\w_c_frame.srw", "global type w_c_frame from window\r\nend type\r\n// the first\r\n");
+  Source("src\\core.pbl.src\\w_c_frame.srw",
+         "$PBExportHeader$w_c_frame.srw\r\nglobal type w_c_frame from window\r\nend type\r\n"
+         "event open;f_nowhere()\r\nend event\r\n");
+  ProbeRun run = Probe({"bootstrap", "src", "--app", "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("warning: bootstrap: w_c_frame (Window) has a source for two libraries, "
+                            "src\\ui.pbl.src\\w_c_frame.srw and src\\core.pbl.src\\w_c_frame.srw; each is imported "
+                            "into its own library, and ORCA uses the one in ui.pbl, the first of the list (descendants "
+                            "inherit from that copy)\n"),
+            std::string::npos)
+      << run.output;
+  // w_b_sheet follows the first copy: it may come before the second.
+  EXPECT_NE(run.output.find("ORCA_CompileEntryImportList(6 entries: f_log, m_b_menu, w_c_frame, w_b_sheet, "
+                            "w_a_main, w_c_frame) = "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("regenerate pass 1: 3 entries\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nFAILED w_c_frame (Window) in core.pbl: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("    at src\\core.pbl.src\\w_c_frame.srw line 4, column 12\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("FAILED w_c_frame (Window) in ui.pbl"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nbootstrap: imported 7 entries into 3 libraries, regenerated 4 in 2 passes, 1 failed\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(Entries("ui.pbl"), "Menu\tm_b_menu\nWindow\tw_c_frame\nWindow\tw_b_sheet\n");
+  EXPECT_EQ(Entries("core.pbl"), "Function\tf_log\nWindow\tw_c_frame\n");
+}
+
+// A clean application: the entries of existing libraries that have no source
+// go after the backup, each named; --keep-extra keeps them.
+TEST_F(BootstrapTest, EntriesWithoutASourceAreDeletedUnlessKeepExtraKeepsThem) {
+  WriteThreeLibraries(this);
+  const std::vector<std::string> kBootstrap = {"bootstrap",   "src",    "--app",
+                                               "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl"};
+  ASSERT_EQ(Probe(kBootstrap).exitCode, 0u);
+  ASSERT_TRUE(DeleteFileA(Path("src\\ui.pbl.src\\m_b_menu.srm").c_str()));
+  std::string ui = ReadBack("ui.pbl");
+
+  std::vector<std::string> keeping = kBootstrap;
+  keeping.push_back("--keep-extra");
+  ProbeRun kept = Probe(keeping);
+  EXPECT_EQ(kept.exitCode, 0u) << kept.output;
+  EXPECT_NE(kept.output.find("bootstrap: kept m_b_menu (Menu) in ui.pbl, which has no source in src\\ui.pbl.src "
+                             "(--keep-extra)\n"),
+            std::string::npos)
+      << kept.output;
+  EXPECT_NE(kept.output.find("; kept 1 entry without a source (named above)\n"), std::string::npos) << kept.output;
+  EXPECT_EQ(Entries("ui.pbl"), "Menu\tm_b_menu\nWindow\tw_b_sheet\n");
+
+  ProbeRun clean = Probe(kBootstrap);
+  EXPECT_EQ(clean.exitCode, 0u) << clean.output;
+  size_t backup = clean.output.find("backup of ui.pbl: ui.pbl.1.bak\n");
+  size_t deleted = clean.output.find(
+      "ORCA_LibraryEntryDelete(\"ui.pbl\", \"m_b_menu\", \"Menu\") = 0, lastResult 0\n"
+      "bootstrap: deleted m_b_menu (Menu) from ui.pbl: it has no source in "
+      "src\\ui.pbl.src (--keep-extra keeps such entries)\n");
+  EXPECT_NE(backup, std::string::npos) << clean.output;
+  EXPECT_NE(deleted, std::string::npos) << clean.output;
+  EXPECT_LT(backup, deleted) << "deleted after the backup";
+  EXPECT_NE(clean.output.find(", 0 failed; deleted 1 entry without a source (named above)\n"), std::string::npos)
+      << clean.output;
+  EXPECT_EQ(Entries("ui.pbl"), "Window\tw_b_sheet\n");
+  EXPECT_NE(WholeFile(Path("ui.pbl.1.bak")).find("m_b_menu"), std::string::npos) << "the backup holds it";
+}
+
+// ORCA refuses a whole list (the stand-in: a source that still starts with a
+// header line): the bootstrap says so, counts none of it as imported, names
+// the entry ORCA objected to, and regenerates nothing.
+TEST_F(BootstrapTest, AWholeImportListRefusedIsSaidOnceAndNothingOfItCounts) {
+  WriteThreeLibraries(this);
+  Source("src\\core.pbl.src\\f_log.srf",
+         "$PBExportHeader$f_log.srf\r\n$PBExportHeader$f_log.srf\r\nglobal type f_log from function_object\r\n"
+         "end type\r\n");
+  ProbeRun run = Probe(
+      {"--json", "refused.json", "bootstrap", "src", "--app", "app.pbl:app", "--libs", "app.pbl;ui.pbl;core.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("\nbootstrap: ORCA refused the whole import list of 5 entries: nothing of it was "
+                            "imported (The source of f_log starts with a $PBExportHeader$ line, which ORCA's import "
+                            "does not take; nothing was imported.); it objected to f_log (Function) from "
+                            "src\\core.pbl.src\\f_log.srf; imported 1 entry into 3 libraries, regenerated 1 in 1 pass, "
+                            "6 failed\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("not imported:"), std::string::npos) << "said once: " << run.output;
+  EXPECT_EQ(run.output.find("has no"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ORCA_CompileEntryRegenerate(\"core.pbl\""), std::string::npos) << run.output;
+  EXPECT_EQ(Count(run.output, "ORCA refused the whole import list"), 1u) << run.output;
+  Json json = JsonFile("refused.json");
+  EXPECT_EQ(json["imported"].number, 1);
+  EXPECT_EQ(json["failed"].number, 6) << "the five of the list and the application, which needs f_log";
+  EXPECT_NE(json["commands"][0]["problem"].text.find("ORCA refused the whole import list"), std::string::npos);
+}
+
+// Progress on standard error, entry by entry, and no line longer than a
+// screen: the import list is wrapped.
+TEST_F(BootstrapTest, ALongApplicationShowsProgressAndWrapsItsLists) {
+  Source("many\\one.sra", "global type one from application\r\nend type\r\n");
+  for (int i = 0; i < 60; ++i) {
+    std::string name = "f_function_number_" + std::to_string(i);
+    Source("many\\" + name + ".srf", "global type " + name +
+                                         " from function_object\r\nend type\r\n"
+                                         "global function long " +
+                                         name + " ();return f_missing()\r\nend function\r\n");
+  }
+  ProbeRun run = Probe({"bootstrap", "many", "--app", "one.pbl:one", "--libs", "one.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("ORCA_CompileEntryImportList(60 entries) = "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n60 entries:\n  f_function_number_0, f_function_number_1, "), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("regenerate pass 1: entry 60 of 60: f_function_number_9 (Function)\n"), std::string::npos)
+      << run.output;
+  size_t longest = 0;
+  for (size_t at = 0, end; (end = run.output.find('\n', at)) != std::string::npos; at = end + 1)
+    longest = std::max(longest, end - at);
+  EXPECT_LE(longest, 200u) << run.output;
 }
 
 // The script of the README's section "Nightly build", run as the README runs it.
@@ -724,7 +941,8 @@ TEST_F(BootstrapTest, TheReadmesNightlyBuildWorksAsWritten) {
   ASSERT_EQ(script.rfind("# nightly.txt", 0), 0u) << script;
   Write("nightly.txt", script);
 
-  ASSERT_EQ(Probe({"--libs", "demo.pbl;base.pbl", "export-all", "src"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"--mirror", "--libs", "demo.pbl;base.pbl", "export-all", "src"}).exitCode, 0u);
+  EXPECT_NE(readme.find("\ntarnwick-probe --mirror --libs \"demo.pbl;base.pbl\" export-all src\n"), std::string::npos);
   ProbeRun run = Probe({"--quiet", "--json", "nightly.json", "run", "nightly.txt"});
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("nightly build done\n"), std::string::npos) << run.output;

@@ -2,6 +2,7 @@
 // form out and back in byte for byte, header lines never handed to ORCA, the
 // encodings later versions write converted or refused with a reason, a backup
 // before every import, and a whole application of three libraries.
+#include "file_times.h"
 #include "probe_fixture.h"
 
 #include <string>
@@ -165,8 +166,8 @@ TEST_F(SourceFilesTest, AFileThatCannotBeConvertedIsRefusedWithItsReasonAndTheOt
       {"f_surrogate.srf", Utf16File(L"// \xD83D\xDE00"),
        "FAILED f_surrogate.srf: line 1 holds the character U+1F600, which the ANSI code page (1252) cannot hold\n"},
       {"f_hexcjk.srf", "HA$PBExportHeader$f_hexcjk.srf\r\n// $$HEX1$$977a$$ENDHEX$$\r\n",
-       "FAILED f_hexcjk.srf: the HEXASCII run at offset 35 holds the character U+7A97, which the ANSI code page "
-       "(1252) cannot hold\n"},
+       "FAILED f_hexcjk.srf: line 2 holds the character U+7A97 (in the HEXASCII run at offset 35), which the ANSI "
+       "code page (1252) cannot hold\n"},
       {"f_hexshort.srf", "HA$PBExportHeader$f_hexshort.srf\r\n// $$HEX2$$e900$$ENDHEX$$\r\n",
        "FAILED f_hexshort.srf: the HEXASCII run at offset 37 is not $$HEXn$$, 4 x n hex digits and $$ENDHEX$$\n"},
       {"f_badutf8.srf", "\xEF\xBB\xBF// \xC3(\r\n",
@@ -236,6 +237,139 @@ TEST_F(SourceFilesTest, ASourceStartingWithAHeaderLineIsRefusedByOrca) {
   EXPECT_TRUE(ListedEntries(Probe({"directory", "twice.pbl"})).empty());
 }
 
+// ORCA refuses the whole list for one source: the summary says so, counts
+// nothing as imported and names the entry ORCA objected to.
+TEST_F(SourceFilesTest, AnImportListRefusedWholeIsSaidSoNamingTheEntry) {
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  Write("in\\f_good.srf", Body("f_good", "// good"));
+  Write("in\\f_twice.srf", "$PBExportHeader$f_twice.srf\r\n$PBExportHeader$f_twice.srf\r\n" + Body("f_twice", ""));
+  ASSERT_EQ(Probe({"create-lib", "whole.pbl"}).exitCode, 0u);
+  ProbeRun run = Probe({"--libs", "whole.pbl;demo.pbl", "--app", "demo.pbl:demo", "--json", "whole.json", "import-all",
+                        "in", "whole.pbl"});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find(
+                "\nORCA refused the whole import list of 2 entries: nothing was imported (The source of "
+                "f_twice starts with a $PBExportHeader$ line, which ORCA's import does not take; nothing "
+                "was imported.); it objected to f_twice (Function) from f_twice.srf; skipped 0, failed 0\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("imported with compile errors"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("not imported:"), std::string::npos) << "said once: " << run.output;
+  EXPECT_TRUE(ListedEntries(Probe({"directory", "whole.pbl"})).empty());
+  std::string json = ReadBack("whole.json");
+  EXPECT_NE(json.find("\"imported\": 0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"failed\": 2,"), std::string::npos) << json;
+}
+
+// Today's editors write UTF-8 without a byte order mark: such a file is read
+// as UTF-8 and the probe says so; --ansi reads it as ANSI bytes. A file that
+// is not valid UTF-8 is ANSI text, as before.
+TEST_F(SourceFilesTest, UnmarkedUtf8IsReadAsUtf8UnlessAnsiIsGiven) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for the ANSI code page 1252";
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  Write("in\\f_utf8.srf", Body("f_utf8", "// \xC3\xA9t\xC3\xA9"));
+  Write("in\\f_ansi.srf", Body("f_ansi", "// \xE9t\xE9"));
+  Write("in\\f_plain.srf", Body("f_plain", "// ete"));
+  ASSERT_EQ(Probe({"create-lib", "u.pbl"}).exitCode, 0u);
+  struct Case {
+    std::vector<std::string> options;
+    std::string utf8;  // what f_utf8's third line becomes
+    bool said;
+  };
+  const Case cases[] = {
+      {{}, "// \xE9t\xE9", true},
+      {{"--ansi"}, "// \xC3\xA9t\xC3\xA9", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"--libs", "u.pbl;demo.pbl", "--app", "demo.pbl:demo", "import-all", "in", "u.pbl"})
+      args.push_back(arg);
+    ProbeRun run = Probe(args);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    std::string note =
+        "f_utf8.srf: read as UTF-8, having no byte order mark but valid UTF-8 with characters of more than one byte "
+        "(--ansi reads it as ANSI), and converted to the ANSI code page (1252)\n";
+    EXPECT_EQ(run.output.find(note) != std::string::npos, c.said) << run.output;
+    EXPECT_EQ(run.output.find("f_ansi.srf: "), std::string::npos) << "ANSI text, as it always was: " << run.output;
+    EXPECT_EQ(run.output.find("f_plain.srf: "), std::string::npos) << run.output;
+    EXPECT_EQ(Exported("u.pbl", "f_utf8", "Function"), Body("f_utf8", c.utf8));
+    EXPECT_EQ(Exported("u.pbl", "f_ansi", "Function"), Body("f_ansi", "// \xE9t\xE9"));
+  }
+}
+
+// export-all leaves no file of an entry deleted from the library for a later
+// import-all to bring back: without --mirror it lists such files as stale,
+// with it deletes them (only source files), each named.
+TEST_F(SourceFilesTest, ExportAllMirrorDeletesTheFilesOfNoEntryAndListsThemWithout) {
+  ASSERT_EQ(Probe({"export-all", "demo.pbl", "out"}).exitCode, 0u);
+  Write("out\\w_gone.srw", Body("w_gone", ""));
+  Write("out\\w_main.sru", Body("w_main", ""));  // no UserObject w_main
+  Write("out\\notes.txt", "not a source\r\n");
+  Write("out\\w_main.srw.orig", "not a source either\r\n");
+
+  ProbeRun listed = Probe({"export-all", "demo.pbl", "out"});
+  EXPECT_EQ(listed.exitCode, 0u) << listed.output;
+  EXPECT_NE(listed.output.find("stale: out\\w_gone.srw: no entry of demo.pbl is w_gone (Window); export-all --mirror "
+                               "deletes it\n"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_NE(listed.output.find("stale: out\\w_main.sru: no entry of demo.pbl is w_main (UserObject); "),
+            std::string::npos)
+      << listed.output;
+  EXPECT_NE(listed.output.find("\nexported 5, skipped 0, failed 0; 2 stale files (named above; --mirror deletes "
+                               "them)\n"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_EQ(Names("out").size(), 9u) << "nothing deleted";
+
+  // An entry left out by --types is still the library's: its file stays.
+  ProbeRun mirrored = Probe({"--mirror", "--types", "Window", "export-all", "demo.pbl", "out"});
+  EXPECT_EQ(mirrored.exitCode, 0u) << mirrored.output;
+  EXPECT_NE(mirrored.output.find("deleted out\\w_gone.srw: no entry of demo.pbl is w_gone (Window)\n"),
+            std::string::npos)
+      << mirrored.output;
+  EXPECT_NE(mirrored.output.find("\nexported 1, skipped 4, failed 0; deleted 2 stale files (named above)\n"),
+            std::string::npos)
+      << mirrored.output;
+  EXPECT_EQ(Names("out"), (std::vector<std::string>{"d_customers.srd", "demo.sra", "f_greeting.srf", "m_main.srm",
+                                                    "notes.txt", "w_main.srw", "w_main.srw.orig"}));
+
+  // The whole application: the folder of a library no longer in the list is named, and left.
+  ASSERT_EQ(Probe({"--libs", "demo.pbl;base.pbl", "export-all", "app"}).exitCode, 0u);
+  ASSERT_TRUE(CreateDirectoryA(Path("app\\old.pbl.src").c_str(), nullptr));
+  Write("app\\base.pbl.src\\w_old.srw", Body("w_old", ""));
+  ProbeRun app = Probe({"--mirror", "--libs", "demo.pbl;base.pbl", "export-all", "app"});
+  EXPECT_EQ(app.exitCode, 0u) << app.output;
+  EXPECT_NE(app.output.find("deleted app\\base.pbl.src\\w_old.srw: no entry of base.pbl is w_old (Window)\n"),
+            std::string::npos)
+      << app.output;
+  EXPECT_NE(app.output.find("note: app\\old.pbl.src is the folder of no library of the list; it is left as it is\n"),
+            std::string::npos)
+      << app.output;
+  EXPECT_EQ(Names("app\\base.pbl.src"), std::vector<std::string>{"w_base.srw"});
+}
+
+// A file whose entry the library does not hold, older than the library's last
+// change, looks like the source of an entry deleted since the export:
+// import-all warns and imports it; a newer file is a new source, and no warning.
+TEST_F(SourceFilesTest, ImportAllWarnsOfAFileOlderThanTheLibraryWhoseEntryItDoesNotHold) {
+  ASSERT_EQ(Probe({"export-all", "demo.pbl", "out"}).exitCode, 0u);
+  ASSERT_EQ(Probe({"delete", "demo.pbl", "f_greeting", "Function"}).exitCode, 0u);
+  ASSERT_TRUE(SetWrittenAgo(Path("out\\f_greeting.srf"), 60));
+  Write("out\\f_new.srf", Body("f_new", "// new"));
+  ProbeRun run = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import-all", "out", "demo.pbl"});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("warning: f_greeting.srf: demo.pbl holds no f_greeting (Function), and the file is older "
+                            "than the library's last change: it may be the source of an entry deleted since the last "
+                            "export (export-all --mirror deletes such files); it is imported\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("warning: f_new.srf"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nimported 6, skipped 0, failed 0; 1 stale-looking file (named above)\n"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST_F(SourceFilesTest, AnExportShorterThanTheSizeOrcaReportsIsAFailure) {
   // A source holding a NUL: ORCA's text ends there, before the size it reports.
   Write("cut.pbl",
@@ -255,7 +389,9 @@ TEST_F(SourceFilesTest, AnExportShorterThanTheSizeOrcaReportsIsAFailure) {
   EXPECT_EQ(GetFileAttributesA(Path("f_cut.srf").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
+// ORCA keeps an entry that does not compile: it is imported, with errors,
+// and the backup holds the version it replaced.
+TEST_F(SourceFilesTest, AnEntryStoredWithErrorsIsImportedWithErrorsAndTheBackupHoldsWhatItReplaced) {
   std::string original = ReadBack("demo.pbl");
   ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
   std::string broken = "$PBExportHeader$f_greeting.srf\r\n" + Body("f_greeting", "// f_missing()") +
@@ -265,24 +401,25 @@ TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
   ProbeRun all = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import-all", "in", "demo.pbl"});
   EXPECT_EQ(all.exitCode, 1u) << all.output;
   EXPECT_NE(all.output.find("backup of demo.pbl: demo.pbl.bak\n"), std::string::npos) << all.output;
-  EXPECT_NE(all.output.find("ORCA deleted the old version of f_greeting (Function) from demo.pbl before the import\n"),
+  EXPECT_NE(all.output.find("\n    at f_greeting.srf line 7, column 28\n"), std::string::npos) << all.output;
+  EXPECT_NE(all.output.find("\nimported with compile errors: f_greeting (Function) into demo.pbl, from "
+                            "f_greeting.srf\n"),
             std::string::npos)
       << all.output;
-  EXPECT_NE(all.output.find("\nthe import list failed: 1 entries, skipped 0, failed 0; ORCA deleted the old version "
-                            "of 1 entry (named above), and the backup demo.pbl.bak holds it\n"),
+  EXPECT_NE(all.output.find("\nimported 1 (1 with compile errors, named above), skipped 0, failed 0\n"),
             std::string::npos)
       << all.output;
+  EXPECT_EQ(all.output.find("ORCA deleted"), std::string::npos) << "the entry is there: " << all.output;
   EXPECT_EQ(ReadBack("demo.pbl.bak"), original);
   EXPECT_EQ(Exported("demo.pbl", "f_greeting", "Function"), broken.substr(broken.find("\r\n") + 2))
-      << "the library holds the new version, with its compile errors, and no longer the old one";
+      << "the library holds the new version, with its compile errors";
 
   std::string before = ReadBack("demo.pbl");
-  ProbeRun single =
-      Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import", "demo.pbl", "f_greeting", "Function",
-             "in\\f_greeting.srf"});
+  ProbeRun single = Probe({"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo", "import", "demo.pbl", "f_greeting",
+                           "Function", "in\\f_greeting.srf"});
   EXPECT_EQ(single.exitCode, 1u) << single.output;
-  EXPECT_NE(single.output.find("\nFAILED f_greeting (Function): the import failed; ORCA deleted its old version "
-                               "from demo.pbl before the import, and the backup demo.pbl.1.bak holds it\n"),
+  EXPECT_NE(single.output.find("\nimported f_greeting (Function) into demo.pbl with compile errors (the messages "
+                               "above); the backup demo.pbl.1.bak holds the old version it replaced\n"),
             std::string::npos)
       << single.output;
   EXPECT_EQ(ReadBack("demo.pbl.1.bak"), before) << "a second backup beside the first";
@@ -291,9 +428,108 @@ TEST_F(SourceFilesTest, TheBackupHoldsTheOldEntryAfterAFailedImport) {
                             "demo.pbl", "f_greeting", "Function", "in\\f_greeting.srf"});
   EXPECT_EQ(unsaved.exitCode, 1u) << unsaved.output;
   EXPECT_EQ(unsaved.output.find("backup of"), std::string::npos) << unsaved.output;
-  EXPECT_NE(unsaved.output.find("the import, and no backup was made (--no-backup)\n"), std::string::npos)
+  EXPECT_NE(unsaved.output.find("; no backup holds the old version it replaced (--no-backup)\n"), std::string::npos)
       << unsaved.output;
   EXPECT_EQ(GetFileAttributesA(Path("demo.pbl.2.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Each backup is numbered after the highest there; the oldest beyond
+// --keep-backups (3 unless given) go; a library the run created has none.
+TEST_F(SourceFilesTest, BackupsAreNumberedOnAndTheOldestBeyondKeepBackupsGo) {
+  Write("f_one.srf", Body("f_one", "// one"));
+  std::vector<std::string> import = {"--libs", "demo.pbl;base.pbl", "--app",    "demo.pbl:demo", "import", "demo.pbl",
+                                     "f_one",  "Function",          "f_one.srf"};
+  struct Step {
+    std::vector<std::string> options;
+    const char* made;
+    std::vector<std::string> backups;  // demo.pbl's afterwards
+    const char* removed;               // the line that says one went, or null
+  };
+  const Step steps[] = {
+      {{}, "demo.pbl.bak", {"demo.pbl.bak"}, nullptr},
+      {{}, "demo.pbl.1.bak", {"demo.pbl.1.bak", "demo.pbl.bak"}, nullptr},
+      {{}, "demo.pbl.2.bak", {"demo.pbl.1.bak", "demo.pbl.2.bak", "demo.pbl.bak"}, nullptr},
+      {{},
+       "demo.pbl.3.bak",
+       {"demo.pbl.1.bak", "demo.pbl.2.bak", "demo.pbl.3.bak"},
+       "removed the old backup demo.pbl.bak (--keep-backups 3)\n"},
+      {{"--keep-backups", "1"},
+       "demo.pbl.4.bak",
+       {"demo.pbl.4.bak"},
+       "removed the old backup demo.pbl.2.bak (--keep-backups 1)\n"},
+      {{"--no-backup"}, nullptr, {"demo.pbl.4.bak"}, nullptr},
+  };
+  for (const Step& step : steps) {
+    std::vector<std::string> args = step.options;
+    args.insert(args.end(), import.begin(), import.end());
+    ProbeRun run = Probe(args);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    std::string made = step.made ? std::string("backup of demo.pbl: ") + step.made + "\n" : "backup of";
+    EXPECT_EQ(run.output.find(made) != std::string::npos, step.made != nullptr) << run.output;
+    EXPECT_EQ(run.output.find("removed the old backup") != std::string::npos, step.removed != nullptr) << run.output;
+    EXPECT_TRUE(!step.removed || run.output.find(step.removed) != std::string::npos) << run.output;
+    std::vector<std::string> backups;
+    for (const std::string& name : Names(""))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) backups.push_back(name);
+    EXPECT_EQ(backups, step.backups) << run.output;
+  }
+  ProbeRun none = Probe({"--keep-backups", "0", "import", "demo.pbl", "f_one", "Function", "f_one.srf"});
+  EXPECT_EQ(none.exitCode, 2u);
+  EXPECT_NE(none.output.find("--keep-backups takes a number from 1 up (--no-backup makes none)"), std::string::npos)
+      << none.output;
+
+  // A script that creates a library and imports into it makes no backup of it.
+  Write("fresh.txt",
+        "create-lib fresh.pbl\n"
+        "set libs fresh.pbl;demo.pbl\n"
+        "set app demo.pbl:demo\n"
+        "import fresh.pbl f_one Function f_one.srf\n"
+        "import fresh.pbl f_one Function f_one.srf\n");
+  ProbeRun fresh = Probe({"run", "fresh.txt"});
+  EXPECT_EQ(fresh.exitCode, 0u) << fresh.output;
+  EXPECT_NE(fresh.output.find("no backup of fresh.pbl: this run created it\n"), std::string::npos) << fresh.output;
+  EXPECT_EQ(GetFileAttributesA(Path("fresh.pbl.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// An ORCA whose import deletes the old versions and then fails, storing
+// nothing (tests/forgetful_orca): only then does the probe say the old
+// version is gone, naming the backup that holds it.
+TEST_F(SourceFilesTest, OnlyAnEntryGoneFromTheLibraryIsReportedDeletedWithTheBackupThatHoldsIt) {
+  std::string program = ProgramFolder() + "\\forgetful_orca\\tarnwick-probe.exe";
+  std::string original = ReadBack("demo.pbl");
+  ASSERT_TRUE(CreateDirectoryA(Path("in").c_str(), nullptr));
+  Write("in\\f_greeting.srf", Body("f_greeting", "// new"));
+  Write("in\\f_new.srf", Body("f_new", "// new"));
+  std::vector<std::string> session = {"--libs", "demo.pbl;base.pbl", "--app", "demo.pbl:demo"};
+
+  std::vector<std::string> all = session;
+  all.insert(all.end(), {"import-all", "in", "demo.pbl"});
+  ProbeRun list = RunProbe(folder, all, program);
+  EXPECT_EQ(list.exitCode, 1u) << list.output;
+  EXPECT_NE(list.output.find("ORCA deleted the old version of f_greeting (Function) from demo.pbl before the import, "
+                             "and the library no longer holds it\n"),
+            std::string::npos)
+      << list.output;
+  EXPECT_EQ(list.output.find("old version of f_new"), std::string::npos) << "it had none: " << list.output;
+  EXPECT_NE(list.output.find("\nORCA refused the whole import list of 2 entries: nothing was imported (The disk is "
+                             "full: f_greeting and the entries after it were not imported.); it objected to "
+                             "f_greeting (Function) from f_greeting.srf; skipped 0, failed 0; ORCA deleted the old "
+                             "version of 1 entry (named above), and the backup demo.pbl.bak holds it\n"),
+            std::string::npos)
+      << list.output;
+  EXPECT_EQ(ReadBack("demo.pbl.bak"), original);
+  EXPECT_EQ(ListedEntries(Probe({"directory", "demo.pbl"})).size(), 4u) << "f_greeting is gone";
+
+  ASSERT_TRUE(CopyFileA(Path("demo.pbl.bak").c_str(), Path("demo.pbl").c_str(), FALSE));
+  std::vector<std::string> one = session;
+  one.insert(one.end(), {"import", "demo.pbl", "f_greeting", "Function", "in\\f_greeting.srf"});
+  ProbeRun single = RunProbe(folder, one, program);
+  EXPECT_EQ(single.exitCode, 1u) << single.output;
+  EXPECT_NE(single.output.find("\nFAILED f_greeting (Function): not imported: The disk is full: f_greeting and the "
+                               "entries after it were not imported.; ORCA deleted its old version from demo.pbl "
+                               "before the import, and the backup demo.pbl.1.bak holds it\n"),
+            std::string::npos)
+      << single.output;
 }
 
 TEST_F(SourceFilesTest, AWholeApplicationOfThreeLibrariesGoesOutAndBackIn) {
@@ -332,7 +568,7 @@ TEST_F(SourceFilesTest, AWholeApplicationOfThreeLibrariesGoesOutAndBackIn) {
   ASSERT_TRUE(CreateDirectoryA(Path("app\\stray.pbl.src").c_str(), nullptr));
   ProbeRun stray = Probe({"--no-backup", importing[0], importing[1], importing[2], importing[3], "import-all", "app"});
   EXPECT_EQ(stray.exitCode, 1u) << stray.output;
-  EXPECT_NE(stray.output.find("FAILED the folder stray.pbl.src: no library of --libs is named stray.pbl\n"),
+  EXPECT_NE(stray.output.find("FAILED the folder stray.pbl.src: no library of the list is named stray.pbl\n"),
             std::string::npos)
       << stray.output;
   EXPECT_NE(stray.output.find("\nimported 7, skipped 0, failed 1\n"), std::string::npos) << stray.output;

@@ -34,6 +34,7 @@ struct Probe {
   std::vector<std::string> libraries;
   std::string applicationLibrary;
   std::string applicationName;
+  std::vector<std::string> created;      // libraries this run created: never backed up
   CommandOutcome* outcome;               // the command being run, or null
   std::vector<CallRecord> sessionCalls;  // calls outside any command
 };

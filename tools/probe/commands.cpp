@@ -6,6 +6,7 @@
 #include "directory.h"
 #include "export.h"
 #include "import.h"
+#include "json.h"
 #include "operations.h"
 
 namespace {
@@ -19,15 +20,15 @@ const Command kCommands[] = {
      {{"LIB ENTRY TYPE [FILE]", "an entry's source as ORCA gives it, or\n"
                                 "FILE with the painter's header lines"}}},
     {"info", 3, 3, RunInformation, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "an entry's information"}}},
-    {"hierarchy", 3, 3, RunHierarchy, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "an object's ancestors"}}},
-    {"references", 3, 3, RunReferences, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "the objects an object refers to"}}},
-    {"import", 4, 5, RunImport, COMMAND_PLAIN,
+    {"hierarchy", 3, 3, RunHierarchy, COMMAND_COMPILES, {{"LIB ENTRY TYPE", "an object's ancestors"}}},
+    {"references", 3, 3, RunReferences, COMMAND_COMPILES, {{"LIB ENTRY TYPE", "the objects an object refers to"}}},
+    {"import", 4, 5, RunImport, COMMAND_COMPILES,
      {{"LIB ENTRY TYPE FILE [COMMENT]", "import and compile FILE's source; the\n"
                                         "file's own comment line comes first"}}},
-    {"regenerate", 3, 3, RunRegenerate, COMMAND_PLAIN, {{"LIB ENTRY TYPE", "compile an entry again"}}},
-    {"build-exe", 1, 3, RunBuildExecutable, COMMAND_PLAIN,
+    {"regenerate", 3, 3, RunRegenerate, COMMAND_COMPILES, {{"LIB ENTRY TYPE", "compile an entry again"}}},
+    {"build-exe", 1, 3, RunBuildExecutable, COMMAND_COMPILES,
      {{"EXE [ICON [RESOURCE]]", "build an executable from the list"}}},
-    {"build-pbd", 1, 2, RunBuildDynamic, COMMAND_PLAIN, {{"LIB [RESOURCE]", "build a dynamic library"}}},
+    {"build-pbd", 1, 2, RunBuildDynamic, COMMAND_COMPILES, {{"LIB [RESOURCE]", "build a dynamic library"}}},
     {"create-lib", 1, 2, RunCreateLibrary, COMMAND_PLAIN, {{"LIB [COMMENT]", "create a library"}}},
     {"delete-lib", 1, 1, RunDeleteLibrary, COMMAND_PLAIN, {{"LIB", "delete a library"}}},
     {"set-comment", 2, 2, RunSetComment, COMMAND_PLAIN, {{"LIB COMMENT", "replace a library's comment"}}},
@@ -42,7 +43,7 @@ const Command kCommands[] = {
      {{"LIB FOLDER", "every entry's source into FOLDER/NAME.EXT"},
       {"FOLDER", "with --libs: each library of the list\n"
                  "into FOLDER/LIBRARY.src/"}}},
-    {"import-all", 1, 2, RunImportAll, COMMAND_PLAIN,
+    {"import-all", 1, 2, RunImportAll, COMMAND_COMPILES,
      {{"FOLDER LIB", "import and compile every source file of\n"
                      "FOLDER in one call"},
       {"FOLDER", "the same for each FOLDER/LIBRARY.src/,\n"
@@ -116,8 +117,53 @@ std::string CommandsUsage() {
   return usage;
 }
 
-bool CheckCommand(Options* given, const Command& command, const std::vector<std::string>& libraries,
+namespace {
+
+// What ORCA needs before it compiles, queries or builds: the library list and
+// the current application; an import's or a regenerate's library of the list,
+// and an entry name ORCA takes.
+bool CheckSession(const Options& options, const Command& command, const std::vector<std::string>& libraries,
+                  bool application, std::string* problem) {
+  if (!(command.traits & COMMAND_COMPILES)) return true;
+  const Words& w = options.words;
+  std::string name = command.name;
+  if (libraries.empty() || !application) {
+    *problem = name +
+               " needs the library list and the current application (--libs and --app; in a script, set libs "
+               "and set app), as ORCA " +
+               (name == "import" || name == "import-all" || name == "regenerate" ? "compiles"
+                : name == "hierarchy" || name == "references"                    ? "answers queries"
+                                                                                 : "builds") +
+               " only with both";
+    return false;
+  }
+  std::string target = name == "import" || name == "regenerate" ? w[1]
+                       : name == "import-all" && w.size() > 2   ? w[2]
+                                                                : "";
+  bool listed = target.empty();
+  for (const std::string& library : libraries) listed = listed || SameName(library, target);
+  if (!listed) {
+    *problem = name + ": the library " + target + " is not in the library list, and ORCA " +
+               (name == "regenerate" ? "compiles only the entries of" : "imports only into") + " a library of the list";
+    return false;
+  }
+  std::string why;
+  if (name == "import" && !EntryNameAllowed(w[2], &why)) {
+    *problem = "import: " + why;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckCommand(Options* options, const Command& command, const std::vector<std::string>& libraries,
                   std::string* problem) {
+  return CheckCommand(options, command, libraries, Given(*options, OPTION_APP), problem);
+}
+
+bool CheckCommand(Options* given, const Command& command, const std::vector<std::string>& libraries,
+                  bool application, std::string* problem) {
   const Options& options = *given;
   size_t count = options.words.size() - 1;
   if (count < command.least || count > command.most) {
@@ -154,6 +200,11 @@ bool CheckCommand(Options* given, const Command& command, const std::vector<std:
     *problem = "--offline works with " + ListOf(names) + " only";
     return false;
   }
+  if (Given(options, OPTION_ENCODING) && !(offline && name == "export-all")) {
+    *problem =
+        "--encoding chooses the files of export-all --offline; through ORCA a source comes in the ANSI code page";
+    return false;
+  }
   if (offline && Given(options, OPTION_APP)) {
     *problem = "--offline opens no session: --app has no use";
     return false;
@@ -170,7 +221,8 @@ bool CheckCommand(Options* given, const Command& command, const std::vector<std:
     *problem = "--flags needs one flag per library of the list";
     return false;
   }
-  return name == "run" || CheckPlace(options, PLACE_COMMAND, problem);
+  if (name != "run" && !CheckPlace(options, PLACE_COMMAND, problem)) return false;
+  return CheckSession(options, command, libraries, application, problem);
 }
 
 bool RunCommand(Probe* probe, const Options& options, const Command& command, CommandOutcome* outcome) {
@@ -181,10 +233,12 @@ bool RunCommand(Probe* probe, const Options& options, const Command& command, Co
   probe->received.clear();
   probe->hasReceived = false;
   probe->summary.clear();
+  Stopwatch watch = StartWatch();
   QuietStep(probe, [&] {
     command.run(probe, options.words);
     return !probe->failed;
   });
+  StopWatch(watch, outcome);
   outcome->ok = !probe->failed;
   outcome->summary = probe->summary;
   probe->outcome = nullptr;

@@ -25,6 +25,7 @@ enum CommandTraits {
   COMMAND_PLAIN = 0,
   COMMAND_OWNS_SESSIONS = 1,  // it opens and sets its sessions itself
   COMMAND_READS_OFFLINE = 2,  // it takes --offline
+  COMMAND_COMPILES = 4,       // ORCA runs it only with the library list and the current application set
 };
 
 struct Command {
@@ -46,10 +47,15 @@ std::string CommandsUsage();
 std::string CommandUsage(const Command& command);
 
 // The command's argument count and the options that depend on it; libraries
-// is the library list the command will run with. Its TYPE argument, matched
-// without regard to case, is spelled as ORCA takes it.
+// is the library list the command will run with, application whether the
+// current application will be set (on the command line, --app). Its TYPE
+// argument, matched without regard to case, is rewritten as ORCA spells it.
+// What ORCA needs before it compiles, and the names an import gives it, are
+// checked here, before anything is backed up or changed.
 bool CheckCommand(Options* options, const Command& command, const std::vector<std::string>& libraries,
                   std::string* problem);
+bool CheckCommand(Options* options, const Command& command, const std::vector<std::string>& libraries,
+                  bool application, std::string* problem);
 // Runs one command in the open session and records its outcome; false when
 // it failed. What it leaves is printed by PrintLeftOver.
 bool RunCommand(Probe* probe, const Options& options, const Command& command, CommandOutcome* outcome);

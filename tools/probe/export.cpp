@@ -5,12 +5,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
 #include "common/names.h"
 #include "directory.h"
+#include "import.h"
 #include "offline.h"
 #include "pbl.h"
 #include "sources.h"
@@ -69,11 +71,8 @@ bool EntryInformation(Probe* probe, const std::string& library, const std::strin
   return true;
 }
 
-// Exports an entry's source into text. The buffer is sized from the source
-// size ORCA_LibraryEntryInformation reports (plus one byte for the NUL) unless
-// start is not 0; while ORCA says it is too small it doubles when grow is
-// set. A text shorter than the reported size is a failure. Prints every call;
-// on a failure sets problem. comment receives the entry's comment.
+}  // namespace
+
 bool ExportEntry(Probe* probe, const std::string& library, const std::string& name, const std::string& type,
                  int32_t start, bool grow, std::string* text, std::string* comment, std::string* problem) {
   int32_t reported = 0;
@@ -129,6 +128,8 @@ bool ExportEntry(Probe* probe, const std::string& library, const std::string& na
   return true;
 }
 
+namespace {
+
 bool Wanted(const Options& options, const DirectoryEntry& entry, std::string* why) {
   if (Given(options, OPTION_TYPES)) {
     bool listed = false;
@@ -156,47 +157,92 @@ struct ExportCounts {
   int exported = 0;
   int skipped = 0;
   int failed = 0;
+  int stale = 0;      // source files of no entry, listed
+  int deleted = 0;    // and deleted, with --mirror
+  std::string first;  // the first failure's line, as the command's reason
 };
 
-// The entries of library as ORCA lists them; false, printed, when they cannot be read.
-bool OrcaDirectory(Probe* probe, const std::string& library, std::vector<DirectoryEntry>* entries) {
-  std::string comment = Space(255);
-  int32_t n = 0;
-  std::string text;
-  std::string bad;
-  if (!Call(probe, "ORCA_LibraryDirectory", &n, library.c_str(), &comment[0], 255) ||
-      !Report(probe, Format("ORCA_LibraryDirectory(%s, Space(255), 255)", Quoted(library).c_str()), n) ||
-      !FetchText(probe, n, &text)) {
-    Print("FAILED " + library + ": its directory cannot be read: " + OrcaText(probe));
-    return false;
-  }
-  if (!ParseDirectory(text, entries, &bad)) {
-    Print("the directory holds a line that is not type, name, stamp, size and comment: " +
-          VisibleText(bad.data(), bad.size(), ""));
-    return false;
-  }
-  return true;
+// Prints a failure's line and counts it.
+void Failed(ExportCounts* counts, const std::string& line) {
+  Print(line);
+  if (counts->first.empty()) counts->first = line;
+  ++counts->failed;
 }
 
-// Makes folder, or takes the one there; false, printed with the reason, when
-// it cannot be made, is a file, or cannot be written in.
-bool MakeFolder(const std::string& folder) {
+// Whether name is a source file's: an extension of three characters
+// beginning with "sr", as every type's is.
+bool IsSourceFileName(const std::wstring& name) {
+  size_t dot = name.rfind(L'.');
+  return dot != std::wstring::npos && dot > 0 && name.size() - dot == 4 && (name[dot + 1] | 0x20) == L's' &&
+         (name[dot + 2] | 0x20) == L'r';
+}
+
+// The source files of folder that no entry of the library has (a name and
+// type of its entries, whether exported this time or not): listed as stale,
+// or with --mirror deleted, each named. An entry deleted from the library
+// thus leaves no file that a later import would bring back.
+void MirrorFolder(Probe* probe, const std::string& library, const std::vector<DirectoryEntry>& entries,
+                  const std::string& folder, ExportCounts* counts) {
+  bool mirror = Given(*probe->options, OPTION_MIRROR);
+  std::wstring wide = WideOfAnsi(folder);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((wide + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsSourceFileName(found.cFileName))
+      names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  for (const std::wstring& name : names) {
+    std::string file;
+    size_t bad = 0;
+    bool known = false;  // an entry of the library has this file
+    if (ToAnsi(name, &file, &bad)) {
+      for (const DirectoryEntry& entry : entries) {
+        const char* extension = ExtensionOf(entry.type);
+        known = known || (extension && SameName(entry.name + "." + extension, file));
+      }
+    }
+    if (known) continue;
+    size_t dot = name.rfind(L'.');
+    const char* type = TypeOfExtension(Utf8(name.substr(dot + 1)));
+    std::string shown = folder + "\\" + Utf8(name);
+    std::string why = "no entry of " + library + " is " + Utf8(name.substr(0, dot)) + " (" +
+                      (type ? type : "a type of that extension") + ")";
+    ++counts->stale;
+    if (!mirror) {
+      Print("stale: " + shown + ": " + why + "; export-all --mirror deletes it");
+    } else if (DeleteFileW((wide + L"\\" + name).c_str())) {
+      Print("deleted " + shown + ": " + why);
+      ++counts->deleted;
+    } else {
+      Failed(counts, Format("FAILED to delete %s (error %lu): %s", shown.c_str(),
+                            static_cast<unsigned long>(GetLastError()), why.c_str()));
+    }
+  }
+}
+
+// Makes folder, or takes the one there; false, with the reason in *line,
+// when it cannot be made, is a file, or cannot be written in.
+bool MakeFolder(const std::string& folder, std::string* line) {
   if (!CreateDirectoryA(folder.c_str(), nullptr)) {
     DWORD error = GetLastError();
     DWORD attributes = GetFileAttributesA(folder.c_str());
     if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES) {
-      Print("FAILED: cannot create the folder " + folder + ", nothing is exported: " + WindowsError(error));
+      *line = "FAILED: cannot create the folder " + folder + ", nothing is exported: " + WindowsError(error);
       return false;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      Print("FAILED: " + folder + " is a file, not a folder; nothing is exported");
+      *line = "FAILED: " + folder + " is a file, not a folder; nothing is exported";
       return false;
     }
   }
   // Once for the folder, rather than once for every entry's file.
   char trial[MAX_PATH];
   if (!GetTempFileNameA(folder.c_str(), "twp", 0, trial)) {
-    Print("FAILED: cannot write in the folder " + folder + ", nothing is exported: " + WindowsError(GetLastError()));
+    *line = "FAILED: cannot write in the folder " + folder + ", nothing is exported: " + WindowsError(GetLastError());
     return false;
   }
   DeleteFileA(trial);
@@ -208,7 +254,8 @@ bool MakeFolder(const std::string& folder) {
 // --offline from the library file itself; the files are written here either
 // way. Only once the library has been read are *parent (unless it is empty;
 // it is emptied once made) and folder made, so a library that cannot be read
-// leaves no folder behind. False when a folder cannot be made or written in.
+// leaves no folder behind. Then the folder's files of no entry are listed or
+// deleted. False when a folder cannot be made or written in.
 bool ExportLibrary(Probe* probe, const std::string& library, std::string* parent, const std::string& folder,
                    ExportCounts* counts) {
   const Options& options = *probe->options;
@@ -217,26 +264,33 @@ bool ExportLibrary(Probe* probe, const std::string& library, std::string* parent
   std::string unread;
   if (Given(options, OPTION_OFFLINE)) {
     Print("reading " + Quoted(library) + " with the library reader, without ORCA");
-    if (!ReadOffline(library, &offline, &unread)) {
-      Print("FAILED " + library + ": " + unread);
-      ++counts->failed;
+    PblEncoding encoding = PBL_HEXASCII;
+    PblEncodingFromName(options.encoding, &encoding);
+    if (!ReadOffline(library, encoding, &offline, &unread)) {
+      Failed(counts, "FAILED " + library + ": " + unread);
       return true;
     }
     entries = offline.entries;
     for (const std::string& warning : offline.warnings) Progress(library + ": warning: " + warning);
-  } else if (!OrcaDirectory(probe, library, &entries)) {
-    ++counts->failed;
+    for (const std::string& lost : offline.lost) {
+      Failed(counts, "FAILED " + library + ": " + lost + "; what it held is not exported");
+    }
+    if (!offline.unicode && Given(options, OPTION_ENCODING))
+      Print("note: " + library + " is an ANSI library: its sources are written as stored, whatever --encoding");
+  } else if (!ReadDirectory(probe, library, &entries, &unread)) {
+    Failed(counts, "FAILED " + library + ": " + unread);
     return true;
   }
+  std::string line;
   if (!parent->empty()) {
-    if (!MakeFolder(*parent)) {
-      ++counts->failed;
+    if (!MakeFolder(*parent, &line)) {
+      Failed(counts, line);
       return false;
     }
     parent->clear();
   }
-  if (!MakeFolder(folder)) {
-    ++counts->failed;
+  if (!MakeFolder(folder, &line)) {
+    Failed(counts, line);
     return false;
   }
 
@@ -274,16 +328,22 @@ bool ExportLibrary(Probe* probe, const std::string& library, std::string* parent
     }
     std::string source;
     std::string content;
+    bool whole = false;  // content is the whole file already: a Unicode library's, read offline
     if (ok && Given(options, OPTION_OFFLINE)) {
       ok = offline.problems[i].empty();
-      source = offline.sources[i];
       problem = offline.problems[i];
+      whole = offline.unicode;
+      if (whole) {
+        content = offline.files[i];
+      } else {
+        source = offline.sources[i];
+      }
     } else if (ok) {
       std::string reportedComment;
       ok = ExportEntry(probe, library, entry.name, entry.type, Given(options, OPTION_SIZE) ? options.exportSize : 0,
                        true, &source, &reportedComment, &problem);
     }
-    if (ok) {
+    if (ok && !whole) {
       bool joined = false;
       bool kept = false;
       content = PainterFile(entry.name, extension, entry.comment, source, &joined, &kept);
@@ -295,11 +355,10 @@ bool ExportLibrary(Probe* probe, const std::string& library, std::string* parent
       if (kept)
         Print(Format("note: ORCA's text of %s (%s) starts with a header line already; it is written as it is",
                      shown.c_str(), entry.type.c_str()));
-      ok = WriteInPlace(folder, file, content, &problem);
     }
+    ok = ok && WriteInPlace(folder, file, content, &problem);
     if (!ok) {
-      Print(Format("FAILED %s (%s): %s", shown.c_str(), entry.type.c_str(), problem.c_str()));
-      ++counts->failed;
+      Failed(counts, Format("FAILED %s (%s): %s", shown.c_str(), entry.type.c_str(), problem.c_str()));
       continue;
     }
     written.push_back(file);
@@ -307,7 +366,26 @@ bool ExportLibrary(Probe* probe, const std::string& library, std::string* parent
         Format("wrote %lu bytes to %s\\%s", static_cast<unsigned long>(content.size()), folder.c_str(), file.c_str()));
     ++counts->exported;
   }
+  MirrorFolder(probe, library, entries, folder, counts);
   return true;
+}
+
+// Names each LIBRARY.src folder of an application's folder that no library
+// of the list wrote: a library since taken off the list, whose files the
+// export leaves as they are.
+void NameOtherFolders(const std::string& folder, const std::vector<std::string>& subfolders) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*.src").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    bool listed = false;
+    for (const std::string& subfolder : subfolders) listed = listed || SameName(subfolder, name);
+    if (!listed)
+      Print("note: " + folder + "\\" + name + " is the folder of no library of the list; it is left as it is");
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
 }
 
 }  // namespace
@@ -319,8 +397,7 @@ void RunExport(Probe* probe, const Words& w) {
   std::string problem;
   if (!ExportEntry(probe, w[1], w[2], w[3], Given(options, OPTION_SIZE) ? options.exportSize : 0, false, &text,
                    &comment, &problem)) {
-    Print(Format("FAILED %s (%s): %s", w[2].c_str(), w[3].c_str(), problem.c_str()));
-    probe->failed = true;
+    Problem(probe, Format("FAILED %s (%s): %s", w[2].c_str(), w[3].c_str(), problem.c_str()));
     return;
   }
   if (w.size() > 4) {
@@ -334,8 +411,7 @@ void RunExport(Probe* probe, const Words& w) {
     if (kept) Print("note: ORCA's text starts with a header line already; it is written as it is");
     FileProblem failure;
     if (!WriteWholeFile(w[4], content, &failure)) {
-      Print("cannot write " + w[4] + ": " + strerror(failure.error));
-      probe->failed = true;
+      Problem(probe, "FAILED: cannot write " + w[4] + ": " + strerror(failure.error));
       return;
     }
     Print(Format("wrote %lu bytes to %s", static_cast<unsigned long>(content.size()), w[4].c_str()));
@@ -369,8 +445,7 @@ void RunExportAll(Probe* probe, const Words& w) {
         }
       }
       if (!ok) {
-        Print("FAILED " + library + ": refused: " + why);
-        ++counts.failed;
+        Failed(&counts, "FAILED " + library + ": refused: " + why);
         continue;
       }
       subfolders.push_back(subfolder);
@@ -378,7 +453,17 @@ void RunExportAll(Probe* probe, const Words& w) {
       Print("library " + library + " into " + into);
       if (!ExportLibrary(probe, library, &parent, into, &counts) && !parent.empty()) break;
     }
+    if (parent.empty()) NameOtherFolders(folder, subfolders);  // the folder was made
   }
   probe->summary = Format("exported %d, skipped %d, failed %d", counts.exported, counts.skipped, counts.failed);
-  if (counts.failed > 0) probe->failed = true;
+  if (counts.deleted > 0)
+    probe->summary += Format("; deleted %d stale file%s (named above)", counts.deleted, counts.deleted == 1 ? "" : "s");
+  if (counts.stale > counts.deleted && !Given(*probe->options, OPTION_MIRROR))
+    probe->summary +=
+        Format("; %d stale file%s (named above; --mirror deletes them)", counts.stale, counts.stale == 1 ? "" : "s");
+  if (counts.failed > 0) {
+    probe->failed = true;
+    if (probe->outcome && probe->outcome->problem.empty())
+      probe->outcome->problem = probe->summary + (counts.first.empty() ? "" : "; the first: " + counts.first);
+  }
 }

@@ -53,16 +53,20 @@ std::string Calls(const std::vector<CallRecord>& calls, const std::string& inden
   return out + "\n" + indent + "]";
 }
 
+// The compiler's messages, each with its context (the script it is in) and
+// its place in the file; ORCA's context lines are that context, not messages.
 std::string Messages(const std::vector<CompilerMessage>& messages, const std::string& indent) {
-  if (messages.empty()) return "[]";
-  std::string out = "[";
-  for (size_t i = 0; i < messages.size(); ++i) {
-    const CompilerMessage& m = messages[i];
-    out += (i ? ",\n" : "\n") + indent + "  {\"entry\": " + JsonString(m.entry) + ", \"level\": " + Number(m.level) +
+  std::string out;
+  for (const CompilerMessage& m : messages) {
+    if (m.context) continue;
+    out += (out.empty() ? "\n" : ",\n") + indent + "  {\"entry\": " + JsonString(m.entry) +
+           ", \"context\": " + JsonString(m.script) + ", \"level\": " + Number(m.level) +
            ", \"number\": " + JsonString(m.number) + ", \"text\": " + JsonString(m.text) +
-           ", \"column\": " + Number(m.column) + ", \"line\": " + Number(m.line) + "}";
+           ", \"column\": " + Number(m.column) + ", \"line\": " + Number(m.line) +
+           ", \"file\": " + (m.file.empty() ? std::string("null") : JsonString(m.file)) +
+           ", \"fileLine\": " + (m.fileLine > 0 ? Number(m.fileLine) : std::string("null")) + "}";
   }
-  return out + "\n" + indent + "]";
+  return out.empty() ? "[]" : "[" + out + "\n" + indent + "]";
 }
 
 std::string Texts(const std::vector<std::string>& texts) {
@@ -82,6 +86,37 @@ const CallRecord* Deciding(const CommandOutcome& outcome) {
 }
 
 }  // namespace
+
+std::string FailureReason(const CommandOutcome& outcome) {
+  if (!outcome.problem.empty()) return outcome.problem;
+  for (size_t i = outcome.calls.size(); i-- > 0;) {
+    const CallRecord& call = outcome.calls[i];
+    if (call.lastResult != 0)
+      return Format("lastResult %ld: %s", static_cast<long>(call.lastResult), call.text.c_str());
+  }
+  if (!outcome.summary.empty()) return outcome.summary;
+  return "it failed before any call of tarnwick.dll";
+}
+
+Stopwatch StartWatch() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  LARGE_INTEGER ticks;
+  QueryPerformanceCounter(&ticks);
+  return {Format("%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                 now.wSecond, now.wMilliseconds),
+          static_cast<int64_t>(ticks.QuadPart)};
+}
+
+void StopWatch(const Stopwatch& watch, CommandOutcome* outcome) {
+  LARGE_INTEGER ticks, frequency;
+  QueryPerformanceCounter(&ticks);
+  QueryPerformanceFrequency(&frequency);
+  outcome->started = watch.started;
+  outcome->seconds = frequency.QuadPart > 0
+                         ? static_cast<double>(ticks.QuadPart - watch.ticks) / static_cast<double>(frequency.QuadPart)
+                         : 0;
+}
 
 bool WriteJson(const std::string& file, const RunOutcome& run) {
   int imported = 0, regenerated = 0, failed = 0;
@@ -111,7 +146,9 @@ bool WriteJson(const std::string& file, const RunOutcome& run) {
     out += "      \"result\": " + (deciding ? JsonString(deciding->result) : std::string("null")) + ",\n";
     out += "      \"lastResult\": " + (deciding ? Number(deciding->lastResult) : std::string("null")) + ",\n";
     out += "      \"orcaText\": " + JsonString(deciding ? deciding->text : std::string()) + ",\n";
-    out += "      \"problem\": " + JsonString(o.problem) + ",\n";
+    out += "      \"started\": " + (o.started.empty() ? std::string("null") : JsonString(o.started)) + ",\n";
+    out += "      \"seconds\": " + Format("%.3f", o.seconds) + ",\n";
+    out += "      \"problem\": " + (o.ok ? std::string("null") : JsonString(FailureReason(o))) + ",\n";
     out += "      \"summary\": " + JsonString(o.summary) + ",\n";
     if (o.counted) {
       out += "      \"imported\": " + Number(o.imported) + ",\n";

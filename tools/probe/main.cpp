@@ -127,7 +127,7 @@ int Run(const Options& options, const Command& command, const Words& args) {
     CloseSession(&probe);
   }
   PrintLeftOver(&probe, Given(options, OPTION_VISIBLE));  // last
-  int status = probe.failed ? EXIT_FAILED : EXIT_OK;
+  int status = outcome.refused ? EXIT_USAGE : probe.failed ? EXIT_FAILED : EXIT_OK;
   if (Given(options, OPTION_JSON)) {
     run.exitCode = status;
     run.sessionCalls = probe.sessionCalls;

@@ -103,6 +103,7 @@ void RunBuildDynamic(Probe* probe, const Words& w) {
 void RunCreateLibrary(Probe* probe, const Words& w) {
   std::string comment = Word(w, 2);
   CallAndReport(probe, "ORCA_LibraryCreate", Quoted(w[1]) + ", " + Quoted(comment), w[1].c_str(), comment.c_str());
+  if (!probe->failed) probe->created.push_back(w[1]);
 }
 
 void RunDeleteLibrary(Probe* probe, const Words& w) {

@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "directory.h"
+#include "pbl.h"
 
 namespace {
 
@@ -92,6 +93,22 @@ bool SetComment(const char*, const char* value, Options* options, std::string*) 
   return true;
 }
 
+bool SetKeepBackups(const char* name, const char* value, Options* options, std::string* problem) {
+  if (ParseInteger(value, &options->keepBackups) && options->keepBackups >= 1) return true;
+  *problem = std::string(name) + " takes a number from 1 up (--no-backup makes none)";
+  return false;
+}
+
+bool SetEncoding(const char* name, const char* value, Options* options, std::string* problem) {
+  PblEncoding encoding;
+  if (PblEncodingFromName(value, &encoding)) {
+    options->encoding = value;
+    return true;
+  }
+  *problem = std::string(name) + " takes hexascii, utf8, utf16le or ansi";
+  return false;
+}
+
 bool SetJsonFile(const char* name, const char* value, Options* options, std::string* problem) {
   if (!*value) {
     *problem = std::string(name) + " takes a file name";
@@ -147,6 +164,21 @@ constexpr Option kOptions[] = {
      "directory and export-all: read the library file itself\n"
      "with the library reader, without ORCA or tarnwick.dll;\n"
      "the same lines, the same files"},
+    {OPTION_MIRROR, "--mirror", nullptr, nullptr, kAnyCommand, nullptr,
+     "export-all: also delete the folder's .sr? files that no\n"
+     "entry of the library has (without it they are listed)"},
+    {OPTION_KEEP_EXTRA, "--keep-extra", nullptr, nullptr, kAnyCommand, nullptr,
+     "bootstrap: keep the entries of existing libraries that\n"
+     "have no source file (they are deleted otherwise)"},
+    {OPTION_KEEP_BACKUPS, "--keep-backups", nullptr, "N", kAnyCommand, SetKeepBackups,
+     "import, import-all and bootstrap: keep each library's N\n"
+     "newest backups, removing older ones (default 3)"},
+    {OPTION_ANSI, "--ansi", nullptr, nullptr, kAnyCommand, nullptr,
+     "import, import-all and bootstrap: read a file without a\n"
+     "byte order mark as ANSI even where it is valid UTF-8"},
+    {OPTION_ENCODING, "--encoding", nullptr, "E", kAnyCommand, SetEncoding,
+     "export-all --offline: a Unicode library's files in\n"
+     "hexascii (the default), utf8, utf16le or ansi"},
     {OPTION_TEXT_ONLY, "--text-only", nullptr, nullptr, PLACE_COMMAND, nullptr,
      "print nothing but the text received (an export's\n"
      "source, a listing), byte for byte, for a pipe; a failed\n"

@@ -33,6 +33,11 @@ enum OptionId {
   OPTION_KEEP_GOING,
   OPTION_NO_BACKUP,
   OPTION_OFFLINE,
+  OPTION_MIRROR,
+  OPTION_KEEP_EXTRA,
+  OPTION_KEEP_BACKUPS,
+  OPTION_ANSI,
+  OPTION_ENCODING,
   OPTION_TEXT_ONLY,
   OPTION_VERSION,
   OPTION_HELP,
@@ -53,15 +58,17 @@ struct Options {
   std::vector<std::string> libraries;  // --libs
   std::string applicationLibrary;      // --app
   std::string applicationName;
-  int32_t exportSize = 65536;      // --size
-  std::vector<int32_t> flags;      // --flags
-  int32_t buildOptions = 0;        // --options
-  int32_t checkFlag = 0;           // --flag
-  std::vector<std::string> types;  // --types, as ORCA spells them
-  int32_t since[6] = {};           // --since: year, month, day, hour, minute, second
-  std::string comment;             // --comment
-  std::string jsonFile;            // --json
-  Words words;                     // the command and its arguments
+  int32_t exportSize = 65536;         // --size
+  std::vector<int32_t> flags;         // --flags
+  int32_t buildOptions = 0;           // --options
+  int32_t checkFlag = 0;              // --flag
+  std::vector<std::string> types;     // --types, as ORCA spells them
+  int32_t since[6] = {};              // --since: year, month, day, hour, minute, second
+  std::string comment;                // --comment
+  std::string jsonFile;               // --json
+  int32_t keepBackups = 3;            // --keep-backups
+  std::string encoding = "hexascii";  // --encoding
+  Words words;                        // the command and its arguments
 };
 
 inline bool Given(const Options& options, OptionId option) { return (options.given >> option) & 1; }

@@ -25,7 +25,10 @@ struct CommandOutcome {
   int line = 0;  // in the script; 0 on the command line
   std::string command;
   bool ok = true;
-  std::string problem;  // why it failed, where no call says it
+  bool refused = false;  // refused before anything changed, as what it was given cannot work (exit 2)
+  std::string started;   // when it started: UTC, ISO 8601 to the millisecond
+  double seconds = 0;    // how long it ran
+  std::string problem;   // why it failed, where no call says it
   std::vector<CallRecord> calls;
   std::vector<CompilerMessage> messages;
   std::vector<std::string> linkMessages;

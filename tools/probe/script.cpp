@@ -158,10 +158,16 @@ bool Tokenize(const std::string& text, Words* words, std::string* problem) {
   return true;
 }
 
+// The session a script's line runs in, as the lines before it set it.
+struct ScriptSession {
+  std::vector<std::string> libraries;
+  bool application = false;
+};
+
 // Reads one line into step; false with problem for a mistake, true with
 // *empty for a blank line, a comment or a variable set.
-bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, std::vector<std::string>* libraries,
-              ScriptStep* step, bool* empty, std::string* problem) {
+bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, ScriptSession* session, ScriptStep* step,
+              bool* empty, std::string* problem) {
   *empty = true;
   std::string line = Trimmed(raw);
   if (line.empty() || line[0] == '#') return true;
@@ -203,7 +209,9 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, st
         *problem = "set libs takes a list A.pbl;B.pbl";
         return false;
       }
-      *libraries = step->libraries;
+      // A second list opens a new session, without the application.
+      if (!session->libraries.empty()) session->application = false;
+      session->libraries = step->libraries;
       return true;
     }
     if (!SplitApplication(words[2], &step->applicationLibrary, &step->applicationName)) {
@@ -211,6 +219,7 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, st
       return false;
     }
     step->kind = STEP_SET_APPLICATION;
+    session->application = true;
     return true;
   }
   step->kind = STEP_COMMAND;
@@ -235,8 +244,11 @@ bool ReadLine(const std::string& raw, std::vector<ScriptVariable>* variables, st
     *problem = "in a script, set libs and set app set the library list and the application";
     return false;
   }
-  if (!CheckCommand(&options, *step->command, *libraries, problem)) return false;
-  if (name == "bootstrap") *libraries = options.libraries;  // the session it leaves open
+  if (!CheckCommand(&options, *step->command, session->libraries, session->application, problem)) return false;
+  if (name == "bootstrap") {  // the session it leaves open
+    session->libraries = options.libraries;
+    session->application = true;
+  }
   return true;
 }
 
@@ -249,7 +261,7 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::ve
   }
   if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
   std::vector<ScriptVariable> variables;
-  std::vector<std::string> libraries;
+  ScriptSession session;
   std::vector<std::string> lines = Split(content, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -259,24 +271,13 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::ve
     step.line = static_cast<int>(i + 1);
     bool empty = true;
     std::string problem;
-    if (!ReadLine(raw, &variables, &libraries, &step, &empty, &problem)) {
+    if (!ReadLine(raw, &variables, &session, &step, &empty, &problem)) {
       problems->push_back(Format("%s:%d: %s", path.c_str(), step.line, problem.c_str()));
     } else if (!empty) {
       steps->push_back(step);
     }
   }
   return problems->empty();
-}
-
-// The text that says why a step failed: its last failed call's, or its own.
-std::string FailureText(const CommandOutcome& outcome) {
-  for (size_t i = outcome.calls.size(); i-- > 0;) {
-    const CallRecord& call = outcome.calls[i];
-    if (call.lastResult != 0)
-      return Format("lastResult %ld: %s", static_cast<long>(call.lastResult), call.text.c_str());
-  }
-  if (!outcome.problem.empty()) return outcome.problem;
-  return outcome.summary;
 }
 
 // ORCA takes the library list and the application once a session: a second
@@ -357,7 +358,9 @@ int RunScript(const Options& options, const std::string& script) {
       CommandOutcome outcome;
       outcome.line = step.line;
       outcome.command = step.kind == STEP_ECHO ? "echo " + step.text : step.text;
+      Stopwatch watch = StartWatch();
       outcome.ok = RunStep(&probe, step, &outcome);
+      if (step.kind != STEP_COMMAND) StopWatch(watch, &outcome);  // RunCommand times a command
       if (step.kind == STEP_ECHO) continue;
       ++run;
       if (outcome.ok) {
@@ -365,7 +368,7 @@ int RunScript(const Options& options, const std::string& script) {
       } else {
         ++failed;
         Print(Format("%s:%d: FAILED: %s: %s", script.c_str(), step.line, step.text.c_str(),
-                     FailureText(outcome).c_str()));
+                     FailureReason(outcome).c_str()));
       }
       record.outcomes.push_back(outcome);
     }

@@ -19,8 +19,6 @@
 
 namespace {
 
-const char kHexAsciiMark[] = "HA";  // before a HEXASCII file's first header line
-
 bool StartsWith(const std::string& text, size_t at, const char* prefix) {
   return text.compare(at, strlen(prefix), prefix) == 0;
 }
@@ -77,10 +75,13 @@ bool DecodeHexRuns(std::string* text, size_t from, std::string* why) {
     std::string bytes;
     size_t bad = 0;
     if (!ToAnsi(units, &bytes, &bad)) {
+      size_t line = 1;
+      for (size_t i = 0; i < run; ++i) line += (*text)[i] == '\n';
       *why = Format(
-          "the HEXASCII run at offset %lu holds the character U+%04lX, which the ANSI code page (%u) "
+          "line %lu holds the character U+%04lX (in the HEXASCII run at offset %lu), which the ANSI code page (%u) "
           "cannot hold",
-          static_cast<unsigned long>(run), static_cast<unsigned long>(CodePointAt(units, bad)), GetACP());
+          static_cast<unsigned long>(line), static_cast<unsigned long>(CodePointAt(units, bad)),
+          static_cast<unsigned long>(run), GetACP());
       return false;
     }
     out += bytes;
@@ -145,39 +146,56 @@ bool ToAnsi(const std::wstring& text, std::string* ansi, size_t* bad) {
   return true;
 }
 
-bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::string* why) {
+namespace {
+
+// The UTF-8 of bytes as wide text; false where bytes are not valid UTF-8.
+bool WideOfUtf8(const char* bytes, size_t n, std::wstring* wide) {
+  wide->clear();
+  if (n == 0) return true;
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(n), nullptr, 0);
+  if (units <= 0) return false;
+  wide->assign(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(n), &(*wide)[0], units);
+  return true;
+}
+
+}  // namespace
+
+bool ReadPainterSource(const std::string& bytes, bool ansi, PainterSource* source, std::string* why) {
   *source = PainterSource();
   std::string text;
+  bool multiByte = false;  // a byte from 0x80 up
+  for (char c : bytes) multiByte = multiByte || static_cast<unsigned char>(c) >= 0x80;
+  std::wstring wide;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     if (bytes.size() % 2 != 0) {
       *why = "it has a UTF-16LE byte order mark but an odd number of bytes";
       return false;
     }
-    std::wstring wide((bytes.size() - 2) / 2, L'\0');
+    wide.assign((bytes.size() - 2) / 2, L'\0');
     for (size_t i = 0; i < wide.size(); ++i)
       wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
                                      static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
     if (!WideToSource(wide, &text, why)) return false;
     source->encoding = "UTF-16LE";
   } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    std::wstring wide;
-    if (bytes.size() > 3) {
-      int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data() + 3, static_cast<int>(bytes.size() - 3),
-                                  nullptr, 0);
-      if (n <= 0) {
-        *why = "it has a UTF-8 byte order mark but is not valid UTF-8";
-        return false;
-      }
-      wide.assign(static_cast<size_t>(n), L'\0');
-      MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), &wide[0], n);
+    if (!WideOfUtf8(bytes.data() + 3, bytes.size() - 3, &wide)) {
+      *why = "it has a UTF-8 byte order mark but is not valid UTF-8";
+      return false;
     }
     if (!WideToSource(wide, &text, why)) return false;
     source->encoding = "UTF-8";
+  } else if (!ansi && multiByte && WideOfUtf8(bytes.data(), bytes.size(), &wide)) {
+    // Today's editors write UTF-8 without a mark; ANSI text is seldom valid
+    // UTF-8 once it holds a byte from 0x80 up.
+    if (!WideToSource(wide, &text, why)) return false;
+    source->encoding = "UTF-8";
+    source->withoutMark = true;
   } else {
     text = bytes;
   }
-  if (StartsWith(text, 0, kHexAsciiMark) && StartsWith(text, sizeof(kHexAsciiMark) - 1, kPblExportHeader)) {
+  if (StartsWith(text, 0, kPblHexAsciiMark) && StartsWith(text, sizeof(kPblHexAsciiMark) - 1, kPblExportHeader)) {
     if (!DecodeHexRuns(&text, 2, why)) return false;  // offsets as in the file
     text.erase(0, 2);
     source->hexAscii = true;
@@ -208,6 +226,7 @@ bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::str
   source->hasComment = parts.hasComment;
   source->comment = parts.comment;
   source->text = parts.source;
+  source->headerLines = static_cast<int32_t>(parts.hasHeader) + static_cast<int32_t>(parts.hasComment);
   return true;
 }
 
@@ -221,8 +240,8 @@ bool HeaderMatches(const PainterSource& source, const std::string& entry, const 
   return false;
 }
 
-bool ReadSourceFile(const std::wstring& path, const std::string& entry, const std::string& type, PainterSource* source,
-                    std::string* why) {
+bool ReadSourceFile(const std::wstring& path, const std::string& entry, const std::string& type, bool ansi,
+                    PainterSource* source, std::string* why) {
   std::string bytes;
   FileProblem problem;
   if (!ReadWholeFile(path, &bytes, &problem)) {
@@ -230,7 +249,7 @@ bool ReadSourceFile(const std::wstring& path, const std::string& entry, const st
                                           : "cannot read it to its end";
     return false;
   }
-  return ReadPainterSource(bytes, source, why) && HeaderMatches(*source, entry, type, why);
+  return ReadPainterSource(bytes, ansi, source, why) && HeaderMatches(*source, entry, type, why);
 }
 
 std::string PainterFile(const std::string& entry, const char* extension, const std::string& comment,

@@ -19,8 +19,10 @@ struct PainterSource {
   bool hasComment = false;
   std::string comment;             // what $PBExportComments$ says
   const char* encoding = nullptr;  // "UTF-8" or "UTF-16LE" when converted from one
+  bool withoutMark = false;        // UTF-8 without a byte order mark: valid UTF-8 with multi-byte characters
   bool hexAscii = false;           // $$HEX runs decoded
   size_t bareLineFeeds = 0;        // LF line ends given their CR
+  int32_t headerLines = 0;         // the lines taken off the top: the file's line is ORCA's and these
 };
 
 std::string Utf8(const std::wstring& text);
@@ -32,14 +34,17 @@ std::wstring WideOfAnsi(const std::string& text);
 bool ToAnsi(const std::wstring& text, std::string* ansi, size_t* bad);
 
 // Converts a file's bytes into what ORCA takes and takes its header lines off;
-// false with why for a file that cannot be converted or holds a NUL byte.
-bool ReadPainterSource(const std::string& bytes, PainterSource* source, std::string* why);
+// false with why for a file that cannot be converted or holds a NUL byte. A
+// file without a byte order mark that is valid UTF-8 and holds characters of
+// more than one byte is read as UTF-8, unless ansi says it is ANSI text.
+bool ReadPainterSource(const std::string& bytes, bool ansi, PainterSource* source, std::string* why);
 // Whether a header line, if any, names entry of type; why not otherwise.
 bool HeaderMatches(const PainterSource& source, const std::string& entry, const std::string& type, std::string* why);
 // Reads the file at path as the source of entry of type: read whole,
-// converted and its header line checked; false with why.
-bool ReadSourceFile(const std::wstring& path, const std::string& entry, const std::string& type, PainterSource* source,
-                    std::string* why);
+// converted (ansi as ReadPainterSource takes it) and its header line checked;
+// false with why.
+bool ReadSourceFile(const std::wstring& path, const std::string& entry, const std::string& type, bool ansi,
+                    PainterSource* source, std::string* why);
 
 // The file the painter writes for ORCA's text of an entry: its header lines,
 // the comment on one line (joined: it held line breaks), then the text. A text
