@@ -71,14 +71,13 @@ int32_t __stdcall ORCA_CompileEntryImport(BridgeSession* session, const char* li
                                           const char* typeName, const char* comment, const char* source,
                                           int32_t sourceLength) {
   return Collect(session, [&](CollectBuffer* buffer) {
-    return OrcaCompileEntryImport(session->sessionHandle, library, entry, EntryTypeFromName(typeName), comment,
-                                  source, sourceLength, CompileCollector(), buffer);
+    return OrcaCompileEntryImport(session->sessionHandle, library, entry, EntryTypeFromName(typeName), comment, source,
+                                  sourceLength, CompileCollector(), buffer);
   });
 }
 
-int32_t __stdcall ORCA_CompileEntryImportList(BridgeSession* session, const char** libraries,
-                                              const char** entries, const char** typeNames,
-                                              const char** comments, const char** sources,
+int32_t __stdcall ORCA_CompileEntryImportList(BridgeSession* session, const char** libraries, const char** entries,
+                                              const char** typeNames, const char** comments, const char** sources,
                                               const int32_t* lengths, int32_t count) {
   // No list of type names to convert: refused before a buffer is made, so a
   // pending text stays pending.

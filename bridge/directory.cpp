@@ -102,8 +102,8 @@ void __stdcall ListCheckOutEntries(const CheckOutRecord* record, void* userData)
 
 int32_t __stdcall ORCA_ListCheckOutEntries(BridgeSession* session, const char* library) {
   return Collect(session, [&](CollectBuffer* buffer) {
-    return OrcaListCheckOutEntries(session->sessionHandle, library,
-                                   reinterpret_cast<OrcaCallback>(ListCheckOutEntries), buffer);
+    return OrcaListCheckOutEntries(session->sessionHandle, library, reinterpret_cast<OrcaCallback>(ListCheckOutEntries),
+                                   buffer);
   });
 }
 

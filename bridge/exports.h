@@ -47,15 +47,13 @@ int32_t __stdcall ORCA_ListCheckOutEntries(BridgeSession* session, const char* l
 int32_t __stdcall ORCA_CompileEntryImport(BridgeSession* session, const char* library, const char* entry,
                                           const char* typeName, const char* comment, const char* source,
                                           int32_t sourceLength);
-int32_t __stdcall ORCA_CompileEntryImportList(BridgeSession* session, const char** libraries,
-                                              const char** entries, const char** typeNames,
-                                              const char** comments, const char** sources,
+int32_t __stdcall ORCA_CompileEntryImportList(BridgeSession* session, const char** libraries, const char** entries,
+                                              const char** typeNames, const char** comments, const char** sources,
                                               const int32_t* lengths, int32_t count);
 int32_t __stdcall ORCA_CompileEntryRegenerate(BridgeSession* session, const char* library, const char* entry,
                                               const char* typeName);
 int32_t __stdcall ORCA_ExecutableCreate(BridgeSession* session, const char* executable, const char* icon,
-                                        const char* resource, const int32_t* flags, int32_t flagCount,
-                                        int32_t options);
+                                        const char* resource, const int32_t* flags, int32_t flagCount, int32_t options);
 int32_t __stdcall ORCA_ObjectQueryHierarchy(BridgeSession* session, const char* library, const char* entry,
                                             const char* typeName);
 int32_t __stdcall ORCA_ObjectQueryReference(BridgeSession* session, const char* library, const char* entry,

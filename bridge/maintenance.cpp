@@ -68,9 +68,8 @@ int32_t __stdcall ORCA_LibraryEntryMove(BridgeSession* session, const char* sour
 
 int32_t __stdcall ORCA_LibraryEntryDelete(BridgeSession* session, const char* library, const char* entry,
                                           const char* typeName) {
-  return CallOrca(session, typeName, [&](OrcaSession orca, EntryType type) {
-    return OrcaLibraryEntryDelete(orca, library, entry, type);
-  });
+  return CallOrca(session, typeName,
+                  [&](OrcaSession orca, EntryType type) { return OrcaLibraryEntryDelete(orca, library, entry, type); });
 }
 
 int32_t __stdcall ORCA_LibraryEntryExport(BridgeSession* session, const char* library, const char* entry,

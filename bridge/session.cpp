@@ -127,8 +127,7 @@ int32_t __stdcall ORCA_SessionSetLibraryList(BridgeSession* session, const char*
   return CallOrca(session, [&](OrcaSession orca) { return OrcaSessionSetLibraryList(orca, names, count); });
 }
 
-int32_t __stdcall ORCA_SessionSetCurrentAppl(BridgeSession* session, const char* library,
-                                             const char* application) {
+int32_t __stdcall ORCA_SessionSetCurrentAppl(BridgeSession* session, const char* library, const char* application) {
   return CallOrca(session, [&](OrcaSession orca) {
     // Two empty texts mean "no application": ORCA receives two null addresses.
     if (TextLength(library) == 0 && TextLength(application) == 0) return OrcaSessionSetCurrentAppl(orca, 0, 0);

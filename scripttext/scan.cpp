@@ -54,7 +54,7 @@ struct Width<wchar_t> {
 // sets all its bytes' bits.
 template <typename C>
 struct Bits {
-  static constexpr uint32_t kUnit = sizeof(C) == 1 ? 0x1u : 0x3u;  // the bits of the unit at byte 0
+  static constexpr uint32_t kUnit = sizeof(C) == 1 ? 0x1u : 0x3u;   // the bits of the unit at byte 0
   static constexpr uint32_t kLastUnit = kUnit << (16 - sizeof(C));  // the bits of the block's last unit
 };
 

@@ -62,8 +62,7 @@ std::string TypeLineAncestor(const std::string& line, bool globalOnly, int* colu
   } else if (globalOnly) {
     return std::string();
   }
-  if (words.size() < first + 4 || !SameName(words[first], "type") ||
-      !SameName(words[first + 2], "from"))
+  if (words.size() < first + 4 || !SameName(words[first], "type") || !SameName(words[first + 2], "from"))
     return std::string();
   *column = static_cast<int>(starts[first + 3]) + 1;
   std::string ancestor = words[first + 3];

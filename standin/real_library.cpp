@@ -12,8 +12,8 @@
 
 #include "args.h"
 #include "control.h"
-#include "orca/orca.h"
 #include "library_cache.h"
+#include "orca/orca.h"
 #include "pbl.h"
 
 namespace {
@@ -48,8 +48,7 @@ bool Locate(const char* path, const LoadedLibrary& loaded, const char* name, int
   *index = FindEntry(loaded.library, name, type);
   if (*index >= 0) return true;
   return !Answer(ORCA_OBJECT_NOT_FOUND,
-                 std::string("Library ") + path + " has no " + kEntryTypeNames[type] + " named " + OrEmpty(name) +
-                     ".",
+                 std::string("Library ") + path + " has no " + kEntryTypeNames[type] + " named " + OrEmpty(name) + ".",
                  result, error);
 }
 
@@ -215,8 +214,7 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, LibraryCache* cache, int
         return Directory(Text(a[1]), *loaded, Arg<char*>(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]),
                          result, error);
       if (ordinal == ORD_LIBRARY_ENTRY_INFORMATION)
-        return Information(Text(a[1]), *loaded, Text(a[2]), Int(a[3]), Arg<InformationRecord*>(a[4]), result,
-                           error);
+        return Information(Text(a[1]), *loaded, Text(a[2]), Int(a[3]), Arg<InformationRecord*>(a[4]), result, error);
       return Export(Text(a[1]), *loaded, Text(a[2]), Int(a[3]), Arg<char*>(a[4]), Int(a[5]), result, error);
     }
     case ORD_OBJECT_QUERY_HIERARCHY:
@@ -231,16 +229,14 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, LibraryCache* cache, int
     case ORD_LIBRARY_DELETE:
     case ORD_LIBRARY_COMMENT_MODIFY:
     case ORD_LIBRARY_ENTRY_DELETE:
-    case ORD_COMPILE_ENTRY_IMPORT:
-      return RefuseIfReal(Text(a[1]), result, error);
+    case ORD_COMPILE_ENTRY_IMPORT: return RefuseIfReal(Text(a[1]), result, error);
     case ORD_LIBRARY_ENTRY_COPY:
       return RefuseIfReal(Text(a[2]), result, error) ||
              RefuseUnreadableSource(Text(a[1]), Text(a[3]), Int(a[4]), cache, result, error);
     case ORD_LIBRARY_ENTRY_MOVE:
       return RefuseIfReal(Text(a[1]), result, error) || RefuseIfReal(Text(a[2]), result, error);
     case ORD_CHECK_OUT_ENTRY:
-    case ORD_CHECK_IN_ENTRY:
-      return RefuseIfReal(Text(a[2]), result, error) || RefuseIfReal(Text(a[3]), result, error);
+    case ORD_CHECK_IN_ENTRY: return RefuseIfReal(Text(a[2]), result, error) || RefuseIfReal(Text(a[3]), result, error);
     case ORD_COMPILE_ENTRY_IMPORT_LIST: {
       const char* const* libraries = Arg<const char* const*>(a[1]);
       int32_t count = Int(a[7]);
@@ -248,7 +244,6 @@ bool RealLibraryAnswers(int ordinal, const uint32_t* a, LibraryCache* cache, int
         if (RefuseIfReal(libraries[i], result, error)) return true;
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }

@@ -26,8 +26,8 @@
 #include "common/files.h"
 #include "compiler.h"
 #include "control.h"
-#include "orca/orca.h"
 #include "library_cache.h"
+#include "orca/orca.h"
 #include "pbl.h"
 #include "real_library.h"
 #include "scripttext/id_chars.h"
@@ -108,10 +108,8 @@ bool NeedsListAndApplication(int ordinal) {
     case ORD_OBJECT_QUERY_HIERARCHY:
     case ORD_OBJECT_QUERY_REFERENCE:
     case ORD_EXECUTABLE_CREATE:
-    case ORD_DYNAMIC_LIBRARY_CREATE:
-      return true;
-    default:
-      return false;
+    case ORD_DYNAMIC_LIBRARY_CREATE: return true;
+    default: return false;
   }
 }
 
@@ -287,7 +285,7 @@ void ReportCompileErrors(const Entry& entry, const Findings& findings, OrcaCallb
     callback(&scriptLine, userData);
     std::string text = "The ancestor " + findings.ancestor + " of " + entry.name + " is not defined.";
     CompileErrorRecord error = {COMPILE_ERROR_LEVEL, SAMPLE_UNKNOWN_ANCESTOR, text.c_str(), findings.ancestorColumn,
-                              findings.ancestorLine};
+                                findings.ancestorLine};
     callback(&error, userData);
   }
   for (const Identifier& use : findings.undefined) {
@@ -452,7 +450,7 @@ int32_t ListCheckOutEntries(const char* path, OrcaCallback callback, void* userD
     if (!entry.checkOutMode) continue;
     bool registered = entry.checkOutMode == 'r';  // registered, not checked out: no user, no other library
     CheckOutRecord record = {entry.name.c_str(), registered ? nullptr : entry.checkOutLibrary.c_str(),
-                                 registered ? nullptr : entry.checkOutUser.c_str(), entry.checkOutMode};
+                             registered ? nullptr : entry.checkOutUser.c_str(), entry.checkOutMode};
     if (callback) callback(&record, userData);
   }
   return ORCA_OK;
@@ -540,7 +538,7 @@ int32_t RefuseHeader(const Import& import, OrcaCallback callback, void* userData
     CompileErrorRecord script = {COMPILE_CONTEXT_LEVEL, nullptr, import.entry.name.c_str(), 0, 0};
     callback(&script, userData);
     CompileErrorRecord error = {COMPILE_ERROR_LEVEL, SAMPLE_HEADER_LINE,
-                              "The library painter's header line is not PowerScript.", 1, 1};
+                                "The library painter's header line is not PowerScript.", 1, 1};
     callback(&error, userData);
   }
   return Fail(ORCA_COMPILE_ERROR,
@@ -667,7 +665,8 @@ int32_t CompileEntryImportList(const char* const* libraries, const char* const* 
   return CompileAndStore(imports, callback, userData);
 }
 
-int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, OrcaCallback callback, void* userData) {
+int32_t CompileEntryRegenerate(const char* path, const char* name, int32_t type, OrcaCallback callback,
+                               void* userData) {
   int32_t result = CheckInList(path);
   SharedLibrary library;
   int index = -1;
@@ -919,15 +918,10 @@ uint32_t __stdcall Standin_LibraryReads() { return LibraryReads(); }
 
 int32_t SampleDispatch(int ordinal, const uint32_t* a) {
   switch (ordinal) {
-    case ORD_SESSION_OPEN:
-      return SessionOpen();
-    case ORD_SESSION_CLOSE:
-      Current() = Session();
-      return ORCA_OK;
-    case ORD_SESSION_GET_ERROR:
-      return SessionGetError(Arg<char*>(a[1]), Int(a[2]));
-    default:
-      break;
+    case ORD_SESSION_OPEN: return SessionOpen();
+    case ORD_SESSION_CLOSE: Current() = Session(); return ORCA_OK;
+    case ORD_SESSION_GET_ERROR: return SessionGetError(Arg<char*>(a[1]), Int(a[2]));
+    default: break;
   }
   Current().error.clear();
   BeginCall(&Current().cache);
@@ -941,23 +935,17 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
   if (RealLibraryAnswers(ordinal, a, &Current().cache, &real, &problem))
     return real == ORCA_OK ? real : Fail(real, "%s", problem.c_str());
   switch (ordinal) {
-    case ORD_SESSION_SET_LIBRARY_LIST:
-      return SessionSetLibraryList(Arg<const char* const*>(a[1]), Int(a[2]));
-    case ORD_SESSION_SET_CURRENT_APPL:
-      return SessionSetCurrentAppl(Text(a[1]), Text(a[2]));
-    case ORD_LIBRARY_COMMENT_MODIFY:
-      return LibraryCommentModify(Text(a[1]), Text(a[2]));
-    case ORD_LIBRARY_CREATE:
-      return LibraryCreate(Text(a[1]), Text(a[2]));
-    case ORD_LIBRARY_DELETE:
-      return LibraryDelete(Text(a[1]));
+    case ORD_SESSION_SET_LIBRARY_LIST: return SessionSetLibraryList(Arg<const char* const*>(a[1]), Int(a[2]));
+    case ORD_SESSION_SET_CURRENT_APPL: return SessionSetCurrentAppl(Text(a[1]), Text(a[2]));
+    case ORD_LIBRARY_COMMENT_MODIFY: return LibraryCommentModify(Text(a[1]), Text(a[2]));
+    case ORD_LIBRARY_CREATE: return LibraryCreate(Text(a[1]), Text(a[2]));
+    case ORD_LIBRARY_DELETE: return LibraryDelete(Text(a[1]));
     case ORD_LIBRARY_DIRECTORY:
       return LibraryDirectory(Text(a[1]), Arg<char*>(a[2]), Int(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]));
     case ORD_LIBRARY_ENTRY_COPY:
     case ORD_LIBRARY_ENTRY_MOVE:
       return LibraryEntryCopy(Text(a[1]), Text(a[2]), Text(a[3]), Int(a[4]), ordinal == ORD_LIBRARY_ENTRY_MOVE);
-    case ORD_LIBRARY_ENTRY_DELETE:
-      return LibraryEntryDelete(Text(a[1]), Text(a[2]), Int(a[3]));
+    case ORD_LIBRARY_ENTRY_DELETE: return LibraryEntryDelete(Text(a[1]), Text(a[2]), Int(a[3]));
     case ORD_LIBRARY_ENTRY_EXPORT:
       return LibraryEntryExport(Text(a[1]), Text(a[2]), Int(a[3]), Arg<char*>(a[4]), Int(a[5]));
     case ORD_LIBRARY_ENTRY_INFORMATION:
@@ -979,15 +967,11 @@ int32_t SampleDispatch(int ordinal, const uint32_t* a) {
     case ORD_EXECUTABLE_CREATE:
       return ExecutableCreate(Text(a[1]), Text(a[2]), Text(a[3]), Arg<OrcaCallback>(a[4]), Arg<void*>(a[5]),
                               Arg<const int32_t*>(a[6]), Int(a[7]));
-    case ORD_DYNAMIC_LIBRARY_CREATE:
-      return DynamicLibraryCreate(Text(a[1]), Text(a[2]));
+    case ORD_DYNAMIC_LIBRARY_CREATE: return DynamicLibraryCreate(Text(a[1]), Text(a[2]));
     case ORD_CHECK_OUT_ENTRY:
       return CheckOutEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]), Int(a[6]));
-    case ORD_CHECK_IN_ENTRY:
-      return CheckInEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]), Int(a[6]));
-    case ORD_LIST_CHECK_OUT_ENTRIES:
-      return ListCheckOutEntries(Text(a[1]), Arg<OrcaCallback>(a[2]), Arg<void*>(a[3]));
-    default:
-      return Fail(ORCA_INVALID_PARAMETERS, "Entry %d is not known.", ordinal);
+    case ORD_CHECK_IN_ENTRY: return CheckInEntry(Text(a[1]), Text(a[2]), Text(a[3]), Text(a[4]), Int(a[5]), Int(a[6]));
+    case ORD_LIST_CHECK_OUT_ENTRIES: return ListCheckOutEntries(Text(a[1]), Arg<OrcaCallback>(a[2]), Arg<void*>(a[3]));
+    default: return Fail(ORCA_INVALID_PARAMETERS, "Entry %d is not known.", ordinal);
   }
 }

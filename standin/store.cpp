@@ -171,9 +171,7 @@ bool Known(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-bool NoCase::operator()(const std::string& a, const std::string& b) const {
-  return CompareNames(a, b) < 0;
-}
+bool NoCase::operator()(const std::string& a, const std::string& b) const { return CompareNames(a, b) < 0; }
 
 int FindEntry(const Library& library, const char* name, int32_t type) {
   for (size_t i = 0; i < library.entries.size(); ++i) {

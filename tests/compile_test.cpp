@@ -13,11 +13,11 @@ namespace {
 struct DuringCall {
   const HostSession* session;
   int32_t result;
-  uint32_t collection;       // session->collection at that moment
-  int typeArrayIndex;        // argument holding the type-code array, -1: none
-  void* typeArray;           // its address
-  SIZE_T typeArraySize;      // GlobalSize of its block
-  bool typeArrayFixed;       // GlobalHandle gives back the address itself
+  uint32_t collection;   // session->collection at that moment
+  int typeArrayIndex;    // argument holding the type-code array, -1: none
+  void* typeArray;       // its address
+  SIZE_T typeArraySize;  // GlobalSize of its block
+  bool typeArrayFixed;   // GlobalHandle gives back the address itself
   unsigned char typeBytes[32];
 };
 
@@ -205,8 +205,7 @@ TEST_F(CompileTest, ImportListRefusesCountsItCannotServe) {
     int32_t count;
     const char* message;
   } cases[] = {
-      {-1, NEGATIVE_COUNT_TEXT},
-      {INT_MIN, NEGATIVE_COUNT_TEXT},
+      {-1, NEGATIVE_COUNT_TEXT},         {INT_MIN, NEGATIVE_COUNT_TEXT},
       {0x3FFFFFFD, NO_TYPE_MEMORY_TEXT},  // 4294967284 bytes: more than the process can have
       {0x3FFFFFFE, NO_TYPE_MEMORY_TEXT},  // the size no longer fits 32 bits
       {INT_MAX, NO_TYPE_MEMORY_TEXT},

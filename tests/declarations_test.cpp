@@ -101,8 +101,7 @@ const std::vector<HostFunction>& HostFunctions() {
 // the DLL would read the ANSI bytes as UTF-16). PowerBuilder 7 to 9 does not
 // declare them.
 bool TakesUtf16(const std::string& name) {
-  return name == "of_GetIdentifierW" || name == "of_GetLineAtW" || name == "of_IsValidIdCharW" ||
-         name == "of_LastPosW";
+  return name == "of_GetIdentifierW" || name == "of_GetLineAtW" || name == "of_IsValidIdCharW" || name == "of_LastPosW";
 }
 
 const HostFunction* FindHostFunction(const std::string& name) {
@@ -530,8 +529,8 @@ std::vector<std::string> ReadStructure(const std::string& folder, const std::str
 }
 
 TEST(DeclarationsTest, StructuresLayOutTheRecordsFieldForField) {
-  const std::vector<std::string> session = {"string errortext",   "long sessionhandle", "long errortextsize",
-                                            "long lastresult",    "long librarymodule", "long collection"};
+  const std::vector<std::string> session = {"string errortext", "long sessionhandle", "long errortextsize",
+                                            "long lastresult",  "long librarymodule", "long collection"};
   const std::vector<std::string> information = {"long objectsize", "long sourcesize", "string commenttext",
                                                 "string datetext", "string timetext"};
   for (const Flavour& flavour : kFlavours) {
@@ -914,7 +913,7 @@ TEST(DeclarationsTest, FilesTakeThePainterForms) {
       ASSERT_TRUE(ReadWholeFile(folder + "/" + file, &text)) << where;
       for (size_t i = 0; i < text.size(); ++i) {
         bool bare = text[i] == '\n' ? i == 0 || text[i - 1] != '\r'
-                                     : text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+                                    : text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
         if (bare) {
           ADD_FAILURE() << where << ": a line break other than CR LF at byte " << i;
           break;

@@ -58,9 +58,7 @@ struct Orca {
     Get<StandinAddRecordFn>("Standin_AddRecord")(ordinal, record);
   }
   void SetText(int ordinal, const char* text) const { Get<StandinSetTextFn>("Standin_SetText")(ordinal, text); }
-  void SetInformation(const void* record) const {
-    Get<StandinSetInformationFn>("Standin_SetInformation")(record);
-  }
+  void SetInformation(const void* record) const { Get<StandinSetInformationFn>("Standin_SetInformation")(record); }
   void SetHook(int ordinal, StandinHook hook, void* context = nullptr) const {
     Get<StandinSetHookFn>("Standin_SetHook")(ordinal, hook, context);
   }

@@ -179,8 +179,8 @@ TEST_F(HostileTest, AMissingTypeListOrInformationRecordIsRefusedAndTouchesNothin
   } cases[] = {
       {"ORCA_CompileEntryImportList", NO_TYPE_LIST_TEXT, 0,
        [&](HostileTest* t) {
-         return t->Bridge("ORCA_CompileEntryImportList", names, names, static_cast<const char**>(nullptr), names,
-                          names, lengths, 2);
+         return t->Bridge("ORCA_CompileEntryImportList", names, names, static_cast<const char**>(nullptr), names, names,
+                          lengths, 2);
        }},
       {"ORCA_LibraryEntryInformation", NO_INFORMATION_TEXT, BRIDGE_FAILED,
        [](HostileTest* t) {
@@ -217,9 +217,8 @@ TEST_F(HostileTest, AMissingTypeListOrInformationRecordIsRefusedAndTouchesNothin
 TEST_F(HostileTest, AMissingTypeListIsFineWhenThereIsNothingToConvert) {
   Open();
   const char** none = nullptr;
-  EXPECT_EQ(Bridge("ORCA_CompileEntryImportList", none, none, none, none, none, static_cast<const int32_t*>(nullptr),
-                   0),
-            0);
+  EXPECT_EQ(
+      Bridge("ORCA_CompileEntryImportList", none, none, none, none, none, static_cast<const int32_t*>(nullptr), 0), 0);
   EXPECT_EQ(session.lastResult, 0);
   StandinCall call = orca.Call(ORD_COMPILE_ENTRY_IMPORT_LIST);
   ASSERT_EQ(call.argCount, 10);
@@ -295,8 +294,8 @@ TEST_F(HostileTest, ACollectionThatIsNotTheBridgesIsNeitherReadNorWrittenNorFree
   VirtualProtect(edge + page, page, PAGE_NOACCESS, &old);
   for (const Foreign& f : foreign) {
     std::vector<unsigned char> before;
-    if (f.bytes) before.assign(static_cast<const unsigned char*>(f.bytes),
-                               static_cast<const unsigned char*>(f.bytes) + f.size);
+    if (f.bytes)
+      before.assign(static_cast<const unsigned char*>(f.bytes), static_cast<const unsigned char*>(f.bytes) + f.size);
 
     session.collection = f.value;
     memset(errorText, 0, sizeof(errorText));

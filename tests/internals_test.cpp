@@ -164,10 +164,8 @@ TEST_F(GrowthTest, EveryCollectorsLongestLineStaysInsideItsReserve) {
       {"ListCheckOutEntries",
        [](const void* r, void* b) { ListCheckOutEntries(static_cast<const CheckOutRecord*>(r), b); }, &checkOut},
       {"CompileEntryErrors",
-       [](const void* r, void* b) { CompileEntryErrors(static_cast<const CompileErrorRecord*>(r), b); },
-       &compileError},
-      {"LinkErrors", [](const void* r, void* b) { LinkErrors(static_cast<const LinkErrorRecord*>(r), b); },
-       &linkError},
+       [](const void* r, void* b) { CompileEntryErrors(static_cast<const CompileErrorRecord*>(r), b); }, &compileError},
+      {"LinkErrors", [](const void* r, void* b) { LinkErrors(static_cast<const LinkErrorRecord*>(r), b); }, &linkError},
       {"ObjectQueryHierarchy",
        [](const void* r, void* b) { ObjectQueryHierarchy(static_cast<const HierarchyRecord*>(r), b); }, &hierarchy},
       {"ObjectQueryReference",
@@ -200,10 +198,9 @@ TEST(EntryTypeTest, NamesToCodes) {
     const char* name;
     EntryType code;
   } cases[] = {
-      {"Application", 0}, {"DataWindow", 1}, {"Function", 2}, {"Menu", 3},       {"Query", 4},
-      {"Structure", 5},   {"UserObject", 6}, {"Window", 7},   {"Pipeline", 8},   {"Project", 9},
-      {"ProxyObject", 10}, {"window", 99},   {"WINDOW", 99},  {"Window ", 99},   {"", 99},
-      {"Win", 99},        {"Proxy", 99},
+      {"Application", 0}, {"DataWindow", 1}, {"Function", 2}, {"Menu", 3},    {"Query", 4},        {"Structure", 5},
+      {"UserObject", 6},  {"Window", 7},     {"Pipeline", 8}, {"Project", 9}, {"ProxyObject", 10}, {"window", 99},
+      {"WINDOW", 99},     {"Window ", 99},   {"", 99},        {"Win", 99},    {"Proxy", 99},
   };
   for (const Case& c : cases) EXPECT_EQ(EntryTypeFromName(c.name), c.code) << '"' << c.name << '"';
 }
@@ -212,7 +209,7 @@ TEST(EntryTypeTest, CodeToNameWritesTheNameAndItsNulOnly) {
   struct Case {
     EntryType code;
     const char* name;
-  } cases[] = {{0, "Application"}, {7, "Window"}, {10, "ProxyObject"}, {11, "Unknown"},
+  } cases[] = {{0, "Application"}, {7, "Window"},   {10, "ProxyObject"}, {11, "Unknown"},
                {99, "Unknown"},    {-1, "Unknown"}, {INT_MIN, "Unknown"}};
   for (const Case& c : cases) {
     char destination[16];

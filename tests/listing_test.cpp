@@ -165,8 +165,8 @@ TEST_F(ListingTest, DirectoryReserveFillsTheBlockToTheByte) {
     orca.Reset();
     orca.AddRecord(ORD_LIBRARY_DIRECTORY, &first);
     orca.AddRecord(ORD_LIBRARY_DIRECTORY, &second);
-    std::string expected = "Application\t" + firstName + "\t12/31/2024 23:59:59\t-2147483648\t\r\n" +
-                           "Application\t" + secondName + "\t12/31/2024 23:59:59\t-2147483648\t\r\n";
+    std::string expected = "Application\t" + firstName + "\t12/31/2024 23:59:59\t-2147483648\t\r\n" + "Application\t" +
+                           secondName + "\t12/31/2024 23:59:59\t-2147483648\t\r\n";
     ASSERT_EQ(Directory(), int32_t(expected.size()));
     ASSERT_NE(session.collection, 0u);
     EXPECT_EQ(Buffer().capacity, shortBy ? 20000u : 10000u) << "free room short by " << shortBy;
@@ -202,8 +202,7 @@ TEST_F(ListingTest, LongTextsGrowTheBlockToFit) {
   std::string longName(25000, 'n');
   std::string longUser(30000, 'u');
   DirectoryRecord small = Entry(7, "w", UtcStamp(2024, 3, 7, 9, 5, 7), 1, "");
-  DirectoryRecord large =
-      Entry(7, longName.c_str(), UtcStamp(2024, 3, 7, 9, 5, 7), 1, std::string(200, 'c').c_str());
+  DirectoryRecord large = Entry(7, longName.c_str(), UtcStamp(2024, 3, 7, 9, 5, 7), 1, std::string(200, 'c').c_str());
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &small);
   orca.AddRecord(ORD_LIBRARY_DIRECTORY, &large);
   std::string first = "Window\tw\t3/7/2024 9:5:7\t1\t\r\n";
@@ -245,11 +244,11 @@ TEST_F(ListingTest, ManyEntriesAcrossSeveralGrowthSteps) {
     time_t seconds = stamp;
     struct tm t = *gmtime(&seconds);
     int type = i % 13 - 1;
-    std::string line =
-        std::string(type >= 0 && type < ENTRY_TYPE_COUNT ? kEntryTypeNames[type] : UNKNOWN_TYPE_NAME) +
-        "\t" + names.back() + "\t" + std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + "/" +
-        std::to_string(t.tm_year + 1900) + " " + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" +
-        std::to_string(t.tm_sec) + "\t" + std::to_string(i * 1000 - 700000) + "\t" + comment + "\r\n";
+    std::string line = std::string(type >= 0 && type < ENTRY_TYPE_COUNT ? kEntryTypeNames[type] : UNKNOWN_TYPE_NAME) +
+                       "\t" + names.back() + "\t" + std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) +
+                       "/" + std::to_string(t.tm_year + 1900) + " " + std::to_string(t.tm_hour) + ":" +
+                       std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + "\t" +
+                       std::to_string(i * 1000 - 700000) + "\t" + comment + "\r\n";
     uint32_t reserve = static_cast<uint32_t>(48 + names.back().size() + comment.size());
     if (reserve > capacity - used) {
       capacity = used + reserve > capacity + 10000 ? used + reserve : capacity + std::max(10000u, capacity / 2);

@@ -608,9 +608,11 @@ TEST_F(ProbeTest, ExportAllMakesNoFolderForALibraryItCannotReadAndRefusesAFolder
     EXPECT_NE(run.output.find("\nexported 0, skipped 0, failed 1\n"), std::string::npos) << run.output;
     EXPECT_EQ(Names(""), before) << "no folder is made for a library that does not exist";
   }
-  EXPECT_NE(Probe({"export-all", "nosuch.pbl", "out"})
-                .output.find("FAILED nosuch.pbl: the directory of nosuch.pbl cannot be read: Library nosuch.pbl does not exist.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      Probe({"export-all", "nosuch.pbl", "out"})
+          .output.find(
+              "FAILED nosuch.pbl: the directory of nosuch.pbl cannot be read: Library nosuch.pbl does not exist.\n"),
+      std::string::npos);
 
   struct Case {
     std::vector<std::string> args;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/pb_classes.h"
 #include "common/files.h"
+#include "common/pb_classes.h"
 #include "file_times.h"
 #include "host.h"
 #include "standin/compiler.h"

@@ -124,8 +124,7 @@ class Placed {
 };
 
 std::string GuardName(Guard guard, size_t offset = 0) {
-  return guard == kGuardAfter ? "no-access page after"
-                              : "no-access page before, offset " + std::to_string(offset);
+  return guard == kGuardAfter ? "no-access page after" : "no-access page before, offset " + std::to_string(offset);
 }
 
 // ---- the scans step by step ---------------------------------------------------------
@@ -285,9 +284,15 @@ const IdentifierRow kIdentifierRows[] = {
     {"a bc", 3, 2, 3, 4},
     {"a.b(c)", 2, 1, 3, 3},
     // Bytes (units) of 128 and above are never identifier characters.
-    {"\xE4" "bc d", 1, 2, 2, 3},
-    {"ab\xC3\xA9" "cd", 1, 2, 1, 2},
-    {"ab\xC3\xA9" "cd", 3, 2, 5, 6},
+    {"\xE4"
+     "bc d",
+     1, 2, 2, 3},
+    {"ab\xC3\xA9"
+     "cd",
+     1, 2, 1, 2},
+    {"ab\xC3\xA9"
+     "cd",
+     3, 2, 5, 6},
     {"\xC3\xA9\xFF", 1, 0, 0, 0},
     // A lone CR or LF is just another separator.
     {"ab\r\ncd", 3, 2, 5, 6},
@@ -334,7 +339,9 @@ const LastPosRow kLastPosRows[] = {
     {"xyz", "yz", 4, 2, 3},
     {"xyz", "yz", 3, 2, 2},
     {"xyz", "yz", 2, 0, 1},
-    {"a\xE9" "b\xE9", "\xE9", 0, 4, 3},
+    {"a\xE9"
+     "b\xE9",
+     "\xE9", 0, 4, 3},
     {"a\xC9", "\xE9", 0, 0, 1},
     {"a\r\nb\r\n", "\r\n", 0, 5, 5},
     {"a\r\nb\r\n", "\r\n", 5, 2, 4},
@@ -524,7 +531,7 @@ TEST_F(ScanTest, WideUnitsCompareByTheirWholeValue) {
 // with the step-by-step scans; false after the first difference.
 template <typename C>
 bool SameAsReference(const Scans<C>& scans, const Text<C>& script, const C* placed, const Text<C>& pattern,
-                   const C* placedPattern, const std::string& where) {
+                     const C* placedPattern, const std::string& where) {
   const int32_t n = static_cast<int32_t>(script.size());
   std::string what = std::string(WidthName(sizeof(C))) + " text " + Show(script) + ", pattern " + Show(pattern) + ", " +
                      where + ", position ";
@@ -585,8 +592,8 @@ TEST_F(ScanTest, WideAnswersAsTheStepByStepScansOnManySmallTexts) {
   // Random BMP characters, a surrogate pair (one letter here, so it is never
   // split), U+000D alone, and units whose low byte is an identifier byte, CR,
   // LF or zero.
-  const Text<wchar_t> units[] = {L"a",      L"b",      L"_",      L" ",      L"\r",     L"\n",
-                                 L"-",      L"\u00E9", L"\u0141", L"\u4E61", L"\u4E2D", L"\u4E00",
+  const Text<wchar_t> units[] = {L"a",      L"b",      L"_",      L" ",      L"\r",         L"\n",
+                                 L"-",      L"\u00E9", L"\u0141", L"\u4E61", L"\u4E2D",     L"\u4E00",
                                  L"\u0A0D", L"\u0D0A", L"\u0D00", L"\uFF41", L"\U0001F600", L"\r"};
   ManySmallTexts(wide, units, sizeof(units) / sizeof(units[0]));
   // Random code units anywhere in the BMP (lone surrogates included).

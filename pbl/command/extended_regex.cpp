@@ -192,15 +192,11 @@ bool ParseAtom(Parser* p, int* node) {
       --p->depth;
       return true;
     }
-    case ')':
-      return Fail(p, "a ) without its (");
+    case ')': return Fail(p, "a ) without its (");
     case '*':
     case '+':
-    case '?':
-      return Fail(p, "a repetition with nothing to repeat");
-    case '[':
-      ++p->at;
-      return ParseBracket(p, node);
+    case '?': return Fail(p, "a repetition with nothing to repeat");
+    case '[': ++p->at; return ParseBracket(p, node);
     case '.':
       ++p->at;
       *node = Add(p, N_ANY);
@@ -324,20 +320,11 @@ void Compile(Compiler* c, int index) {
   if (c->tooLarge) return;
   const Node& node = (*c->nodes)[index];
   switch (node.kind) {
-    case N_EMPTY:
-      return;
-    case N_CHAR:
-      Emit(c, RX_CHAR, node.value);
-      return;
-    case N_ANY:
-      Emit(c, RX_ANY);
-      return;
-    case N_CLASS:
-      Emit(c, RX_CLASS, node.value);
-      return;
-    case N_ASSERT:
-      Emit(c, RX_ASSERT, node.value);
-      return;
+    case N_EMPTY: return;
+    case N_CHAR: Emit(c, RX_CHAR, node.value); return;
+    case N_ANY: Emit(c, RX_ANY); return;
+    case N_CLASS: Emit(c, RX_CLASS, node.value); return;
+    case N_ASSERT: Emit(c, RX_ASSERT, node.value); return;
     case N_CONCAT:
       for (int part : node.parts) Compile(c, part);
       return;
@@ -393,17 +380,14 @@ bool InRanges(const RegexClass& c, uint32_t value) {
 bool Consumes(const Regex& regex, const RegexInstruction& inst, uint32_t c) {
   if (c == kNone || c == 0) return false;  // a NUL stands for text find leaves out
   switch (inst.op) {
-    case RX_CHAR:
-      return regex.ignoreCase ? Fold(c) == inst.value : c == inst.value;
-    case RX_ANY:
-      return c != '\n';
+    case RX_CHAR: return regex.ignoreCase ? Fold(c) == inst.value : c == inst.value;
+    case RX_ANY: return c != '\n';
     case RX_CLASS: {
       const RegexClass& k = regex.classes[inst.value];
       bool in = InRanges(k, c) || (regex.ignoreCase && OtherCase(c) != c && InRanges(k, OtherCase(c)));
       return in != k.negated && c != '\n';
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -411,24 +395,15 @@ bool IsWord(uint32_t c) { return c != kNone && IsIdentifierUnit(c); }
 
 bool Holds(uint32_t assertion, uint32_t before, uint32_t after) {
   switch (assertion) {
-    case RX_LINE_START:
-      return before == kNone;
-    case RX_LINE_END:
-      return after == kNone;
-    case RX_BOUNDARY:
-      return IsWord(before) != IsWord(after);
-    case RX_NOT_BOUNDARY:
-      return IsWord(before) == IsWord(after);
-    case RX_WORD_START:
-      return !IsWord(before) && IsWord(after);
-    case RX_WORD_END:
-      return IsWord(before) && !IsWord(after);
-    case RX_NOT_AFTER_WORD:
-      return !IsWord(before);
-    case RX_NOT_BEFORE_WORD:
-      return !IsWord(after);
-    default:
-      return false;
+    case RX_LINE_START: return before == kNone;
+    case RX_LINE_END: return after == kNone;
+    case RX_BOUNDARY: return IsWord(before) != IsWord(after);
+    case RX_NOT_BOUNDARY: return IsWord(before) == IsWord(after);
+    case RX_WORD_START: return !IsWord(before) && IsWord(after);
+    case RX_WORD_END: return IsWord(before) && !IsWord(after);
+    case RX_NOT_AFTER_WORD: return !IsWord(before);
+    case RX_NOT_BEFORE_WORD: return !IsWord(after);
+    default: return false;
   }
 }
 
@@ -455,13 +430,9 @@ void FirstBytes(Regex* regex) {
         stack.push_back(inst.next);
         break;
       case RX_JUMP:
-      case RX_ASSERT:
-        stack.push_back(inst.next);
-        break;
+      case RX_ASSERT: stack.push_back(inst.next); break;
       case RX_MATCH:
-      case RX_ANY:
-        all();
-        break;
+      case RX_ANY: all(); break;
       case RX_CHAR:
         if (inst.value < 0x80)
           ascii(inst.value);
@@ -516,9 +487,7 @@ void AddThread(const Regex& regex, RegexScratch* s, std::vector<int32_t>* list, 
     s->mark[at] = s->step;
     const RegexInstruction& inst = regex.program[at];
     switch (inst.op) {
-      case RX_JUMP:
-        s->stack.push_back(inst.next);
-        break;
+      case RX_JUMP: s->stack.push_back(inst.next); break;
       case RX_SPLIT:
         s->stack.push_back(inst.other);
         s->stack.push_back(inst.next);

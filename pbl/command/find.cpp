@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "extended_regex.h"
 #include "common/format.h"
+#include "extended_regex.h"
 #include "pbl.h"
 #include "scripttext/id_chars.h"
 #include "sources.h"

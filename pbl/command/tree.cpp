@@ -171,10 +171,8 @@ int BreakCycle(Tree* tree, const std::vector<bool>& reached) {
 
 std::string Label(const ClassNode& node) {
   switch (node.kind) {
-    case CLASS_SYSTEM:
-      return node.name + " (PowerBuilder)";
-    case CLASS_MISSING:
-      return node.name + " (missing)";
+    case CLASS_SYSTEM: return node.name + " (PowerBuilder)";
+    case CLASS_MISSING: return node.name + " (missing)";
     default: {
       std::string label = node.name + " (" + node.where + (node.also.empty() ? "" : "; also in " + node.also) + ")";
       if (!node.cycle.empty()) label += ", its ancestors go round: " + node.cycle;

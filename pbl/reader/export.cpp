@@ -136,12 +136,8 @@ bool PblExportFile(const PblLibrary& library, const PblEntry& entry, PblEncoding
   }
   std::u16string units = PainterUnits(nameUnits, entry.commentUnits, source);
   switch (encoding) {
-    case PBL_HEXASCII:
-      *file = kPblHexAsciiMark + PblHexAscii(units);
-      return true;
-    case PBL_UTF8:
-      *file = "\xEF\xBB\xBF" + PblUtf16ToUtf8(units);
-      return true;
+    case PBL_HEXASCII: *file = kPblHexAsciiMark + PblHexAscii(units); return true;
+    case PBL_UTF8: *file = "\xEF\xBB\xBF" + PblUtf16ToUtf8(units); return true;
     case PBL_UTF16LE:
       file->reserve(2 + 2 * units.size());
       *file = "\xFF\xFE";

@@ -2,8 +2,8 @@
 #include <string.h>
 
 #include "common/names.h"
-#include "orca/entry_types.h"
 #include "internal.h"
+#include "orca/entry_types.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ struct TypeRow {
   const char* compiled;
 };
 const TypeRow kTypes[] = {
-    {"sra", "apl"}, {"srd", "dwo"}, {"srf", "fun"}, {"srm", "men"},   {"srq", "qry"}, {"srs", "str"},
+    {"sra", "apl"}, {"srd", "dwo"}, {"srf", "fun"},   {"srm", "men"},   {"srq", "qry"}, {"srs", "str"},
     {"sru", "udo"}, {"srw", "win"}, {"srp", nullptr}, {"srj", nullptr}, {"srx", "xxy"},
 };
 const int32_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
@@ -37,9 +37,7 @@ int32_t PblTypeFromName(const char* name) {
   return PBL_TYPE_NONE;
 }
 
-const char* PblSourceExtension(int32_t type) {
-  return type >= 0 && type < kTypeCount ? kTypes[type].source : nullptr;
-}
+const char* PblSourceExtension(int32_t type) { return type >= 0 && type < kTypeCount ? kTypes[type].source : nullptr; }
 
 void PblClassifyExtension(const std::string& extension, int32_t* type, PblForm* form) {
   for (int32_t code = 0; code < kTypeCount; ++code) {
@@ -81,8 +79,7 @@ bool PblPlainFileName(const std::string& name, std::string* why) {
       return false;
     }
     if (strchr("/\\:*?\"<>|", c)) {
-      *why = std::string("the name holds the character '") + static_cast<char>(c) +
-             "', which a plain file name cannot";
+      *why = std::string("the name holds the character '") + static_cast<char>(c) + "', which a plain file name cannot";
       return false;
     }
   }
@@ -102,7 +99,7 @@ bool PblPlainFileName(const std::string& name, std::string* why) {
   for (const char* known : kDevices) device = device || SameName(base, known);
   // COM0-9 and LPT0-9, and with the superscript digits 1, 2 and 3, in code
   // page 1252 (one byte) or UTF-8 (C2 and that byte).
-  unsigned char digit = base.size() == 4   ? static_cast<unsigned char>(base[3])
+  unsigned char digit = base.size() == 4 ? static_cast<unsigned char>(base[3])
                         : base.size() == 5 && static_cast<unsigned char>(base[3]) == 0xC2
                             ? static_cast<unsigned char>(base[4])
                             : 0;

@@ -82,22 +82,14 @@ uint32_t PointerValue(Random* random, const Sample& sample, uint32_t field) {
   uint32_t size = static_cast<uint32_t>(sample.bytes.size());
   uint32_t here = field / 512 * 512;
   switch (random->Below(8)) {
-    case 0:
-      return sample.blocks[random->Below(sample.blocks.size())];  // some live block
-    case 1:
-      return here;  // itself
-    case 2:
-      return random->Below(here / 512 + 1) * 512;  // back
-    case 3:
-      return here + 512 * (1 + random->Below(16));  // forward
-    case 4:
-      return size + 512 * random->Below(4);  // just outside
-    case 5:
-      return 0xFFFFFFFFu - random->Below(1024);  // far outside
-    case 6:
-      return sample.blocks[random->Below(sample.blocks.size())] + 1 + random->Below(511);  // unaligned
-    default:
-      return 0;  // none
+    case 0: return sample.blocks[random->Below(sample.blocks.size())];                           // some live block
+    case 1: return here;                                                                         // itself
+    case 2: return random->Below(here / 512 + 1) * 512;                                          // back
+    case 3: return here + 512 * (1 + random->Below(16));                                         // forward
+    case 4: return size + 512 * random->Below(4);                                                // just outside
+    case 5: return 0xFFFFFFFFu - random->Below(1024);                                            // far outside
+    case 6: return sample.blocks[random->Below(sample.blocks.size())] + 1 + random->Below(511);  // unaligned
+    default: return 0;                                                                           // none
   }
 }
 

@@ -39,8 +39,7 @@ std::string Units(const std::vector<uint16_t>& units) {
   return wide;
 }
 
-MadeEntry Source(const std::string& name, const std::string& comment, const std::string& source,
-                 uint32_t timeStamp) {
+MadeEntry Source(const std::string& name, const std::string& comment, const std::string& source, uint32_t timeStamp) {
   return MadeEntry{name, comment + source, static_cast<uint16_t>(comment.size()), timeStamp};
 }
 

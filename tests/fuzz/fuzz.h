@@ -96,8 +96,8 @@ struct HostBlock {
   size_t size;
   unsigned char* raw;  // data with its guards
   size_t rawSize;
-  bool persistent;   // kept for the whole sequence (session records, their strings)
-  int page;          // index of the page pair for PLACE_PAGE_END, -1: from the heap
+  bool persistent;  // kept for the whole sequence (session records, their strings)
+  int page;         // index of the page pair for PLACE_PAGE_END, -1: from the heap
   std::vector<unsigned char> before;
   std::vector<std::pair<size_t, size_t>> writable;  // [from, to) within data
 };
@@ -182,13 +182,13 @@ std::string InformationTime(int32_t stamp);
 struct Figures {
   uint64_t sequences = 0;
   uint64_t steps = 0;
-  uint64_t operations = 0;     // ORCA_ calls
-  uint64_t collectorCalls = 0; // collectors called directly
-  uint64_t fetched = 0;        // texts handed over by ORCA_ReturnTheData
+  uint64_t operations = 0;      // ORCA_ calls
+  uint64_t collectorCalls = 0;  // collectors called directly
+  uint64_t fetched = 0;         // texts handed over by ORCA_ReturnTheData
   uint64_t fetchedBytes = 0;
-  uint64_t displaced = 0;      // pending texts released by a new collection
-  uint64_t incomplete = 0;     // collections cut short by a refused block
-  uint64_t refused = 0;        // operations refused for want of memory
+  uint64_t displaced = 0;   // pending texts released by a new collection
+  uint64_t incomplete = 0;  // collections cut short by a refused block
+  uint64_t refused = 0;     // operations refused for want of memory
 };
 extern Figures g_figures;
 

@@ -8,7 +8,7 @@
 #include "fuzz.h"
 
 const char* const kCollectorNames[KIND_COUNT] = {
-    "LibraryDirectory", "ListCheckOutEntries",  "CompileEntryErrors",     "LinkErrors",
+    "LibraryDirectory",     "ListCheckOutEntries",  "CompileEntryErrors",     "LinkErrors",
     "ObjectQueryHierarchy", "ObjectQueryReference", "LibraryCommentRetrieve",
 };
 
@@ -94,7 +94,8 @@ const char* RandomText(Random* r, Arena* arena, const std::string& name) {
   uint32_t form = Below(r, 100);
   if (form < 8) return nullptr;
   if (form < 16) return ArenaText(arena, name, "", Percent(r, 50) ? PLACE_PAGE_END : PLACE_GUARDED);
-  if (form < 56) return ArenaText(arena, name, Percent(r, 50) ? Pick(r, kWords) : Letters(r, 1 + Below(r, 12)), PLACE_GUARDED);
+  if (form < 56)
+    return ArenaText(arena, name, Percent(r, 50) ? Pick(r, kWords) : Letters(r, 1 + Below(r, 12)), PLACE_GUARDED);
   if (form < 64) return ArenaText(arena, name, Pick(r, kOdd), PLACE_GUARDED);
   if (form < 68) return ArenaText(arena, name, Letters(r, 300 + Below(r, 70000)), PLACE_GUARDED);
   size_t n = Percent(r, 70) ? Below(r, 16) : Below(r, static_cast<uint32_t>(PageEndLimit()));
@@ -102,8 +103,8 @@ const char* RandomText(Random* r, Arena* arena, const std::string& name) {
 }
 
 const char* RandomTypeName(Random* r, Arena* arena, const std::string& name) {
-  const char* const nearMisses[] = {"window", "Window ", "Windo", "WindowX", "Applicatio", "ProxyObject\t",
-                                    "Unknown", " Menu", "MENU", "99", "7"};
+  const char* const nearMisses[] = {"window",  "Window ", "Windo", "WindowX", "Applicatio", "ProxyObject\t",
+                                    "Unknown", " Menu",   "MENU",  "99",      "7"};
   uint32_t form = Below(r, 100);
   Placement placement = Percent(r, 50) ? PLACE_PAGE_END : PLACE_GUARDED;
   if (form < 45) return ArenaText(arena, name, Pick(r, kEntryTypeNames), placement);
@@ -127,10 +128,14 @@ char* RandomSpace(Random* r, Arena* arena, const std::string& name, size_t typic
   uint32_t form = Below(r, 100);
   if (form < 6) return nullptr;
   size_t n = typical;
-  if (form < 14) n = 0;
-  else if (form < 24) n = 1 + Below(r, 5);
-  else if (form < 32) n = 300 + Below(r, 5000);
-  else if (form < 55) n = Below(r, static_cast<uint32_t>(2 * typical + 2));
+  if (form < 14)
+    n = 0;
+  else if (form < 24)
+    n = 1 + Below(r, 5);
+  else if (form < 32)
+    n = 300 + Below(r, 5000);
+  else if (form < 55)
+    n = Below(r, static_cast<uint32_t>(2 * typical + 2));
   return ArenaText(arena, name, std::string(n, ' '), Percent(r, 40) ? PLACE_PAGE_END : PLACE_GUARDED);
 }
 
@@ -140,14 +145,14 @@ int32_t RandomNumber(Random* r) {
 }
 
 int32_t RandomStamp(Random* r) {
-  const int32_t stamps[] = {INT_MIN, -1, 0, 1, INT_MAX, 951782400 /* 2000-02-29 */, 1710054000, 1711846799,
-                            1711846800, 1729990800, 86399, 1704067199};
+  const int32_t stamps[] = {INT_MIN,    -1,         0,          1,          INT_MAX, 951782400 /* 2000-02-29 */,
+                            1710054000, 1711846799, 1711846800, 1729990800, 86399,   1704067199};
   return Percent(r, 50) ? Pick(r, stamps) : static_cast<int32_t>(Next(r));
 }
 
 int32_t RandomResult(Random* r) {
-  const int32_t results[] = {-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, -17, -18,
-                             8, 1, INT_MIN, INT_MAX};
+  const int32_t results[] = {-1,  -2,  -3,  -4,  -5,  -6,  -7,  -8, -9, -10,     -11,
+                             -12, -13, -14, -15, -16, -17, -18, 8,  1,  INT_MIN, INT_MAX};
   return Percent(r, 50) ? 0 : Pick(r, results);
 }
 
@@ -156,8 +161,8 @@ const void* RandomRecord(Random* r, Arena* arena, CollectorKind kind, std::strin
   switch (kind) {
     case KIND_DIRECTORY:
     case KIND_COMMENT: {
-      DirectoryRecord* record = static_cast<DirectoryRecord*>(
-          ArenaBytes(arena, name, sizeof(DirectoryRecord), RecordPlacement(r)));
+      DirectoryRecord* record =
+          static_cast<DirectoryRecord*>(ArenaBytes(arena, name, sizeof(DirectoryRecord), RecordPlacement(r)));
       FillCommentArea(r, record->comment);
       record->timeStamp = RandomStamp(r);
       record->size = RandomNumber(r);
@@ -173,8 +178,8 @@ const void* RandomRecord(Random* r, Arena* arena, CollectorKind kind, std::strin
       return record;
     }
     case KIND_CHECK_OUT: {
-      CheckOutRecord* record = static_cast<CheckOutRecord*>(
-          ArenaBytes(arena, name, sizeof(CheckOutRecord), RecordPlacement(r)));
+      CheckOutRecord* record =
+          static_cast<CheckOutRecord*>(ArenaBytes(arena, name, sizeof(CheckOutRecord), RecordPlacement(r)));
       memset(record, 0xEE, sizeof(*record));
       record->entryName = RandomText(r, arena, name + " entry");
       record->libraryName = RandomText(r, arena, name + " library");

@@ -33,11 +33,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     uint64_t value;
     if (i + 1 >= argc || !Number(argv[i + 1], &value)) return Usage();
-    if (strcmp(argv[i], "--seed") == 0) seed = value;
-    else if (strcmp(argv[i], "--sequences") == 0) sequences = value;
-    else if (strcmp(argv[i], "--steps") == 0) steps = value;
-    else if (strcmp(argv[i], "--replay") == 0) replaying = true, replay = value;
-    else return Usage();
+    if (strcmp(argv[i], "--seed") == 0)
+      seed = value;
+    else if (strcmp(argv[i], "--sequences") == 0)
+      sequences = value;
+    else if (strcmp(argv[i], "--steps") == 0)
+      steps = value;
+    else if (strcmp(argv[i], "--replay") == 0)
+      replaying = true, replay = value;
+    else
+      return Usage();
     ++i;
   }
   if (steps == 0 || steps > 100000 || sequences > 0xFFFFFFFFull) return Usage();
@@ -69,15 +74,16 @@ int main(int argc, char** argv) {
     }
   }
   const Figures& f = g_figures;
-  printf("bridge_fuzz: seed %llu, %llu sequences, %llu steps, %llu calls (%llu operations, %llu collector calls); "
-         "%llu of %llu blocks refused (%llu operations refused, %llu collections cut short); "
-         "%llu texts fetched (%llu bytes), %llu displaced and released; nothing lost, no block left\n",
-         static_cast<unsigned long long>(seed), static_cast<unsigned long long>(f.sequences),
-         static_cast<unsigned long long>(f.steps), static_cast<unsigned long long>(f.operations + f.collectorCalls),
-         static_cast<unsigned long long>(f.operations), static_cast<unsigned long long>(f.collectorCalls),
-         static_cast<unsigned long long>(g_allocations.failures), static_cast<unsigned long long>(g_allocations.calls),
-         static_cast<unsigned long long>(f.refused), static_cast<unsigned long long>(f.incomplete),
-         static_cast<unsigned long long>(f.fetched), static_cast<unsigned long long>(f.fetchedBytes),
-         static_cast<unsigned long long>(f.displaced));
+  printf(
+      "bridge_fuzz: seed %llu, %llu sequences, %llu steps, %llu calls (%llu operations, %llu collector calls); "
+      "%llu of %llu blocks refused (%llu operations refused, %llu collections cut short); "
+      "%llu texts fetched (%llu bytes), %llu displaced and released; nothing lost, no block left\n",
+      static_cast<unsigned long long>(seed), static_cast<unsigned long long>(f.sequences),
+      static_cast<unsigned long long>(f.steps), static_cast<unsigned long long>(f.operations + f.collectorCalls),
+      static_cast<unsigned long long>(f.operations), static_cast<unsigned long long>(f.collectorCalls),
+      static_cast<unsigned long long>(g_allocations.failures), static_cast<unsigned long long>(g_allocations.calls),
+      static_cast<unsigned long long>(f.refused), static_cast<unsigned long long>(f.incomplete),
+      static_cast<unsigned long long>(f.fetched), static_cast<unsigned long long>(f.fetchedBytes),
+      static_cast<unsigned long long>(f.displaced));
   return 0;
 }

@@ -50,7 +50,8 @@ bool PatchImport(HMODULE module, const char* dll, const char* function, void* re
   const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   if (!directory.VirtualAddress) return false;
-  const IMAGE_IMPORT_DESCRIPTOR* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+  const IMAGE_IMPORT_DESCRIPTOR* import =
+      reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
   for (; import->Name; ++import) {
     if (!SameName(reinterpret_cast<const char*>(base + import->Name), dll)) continue;
     const IMAGE_THUNK_DATA* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
@@ -58,7 +59,8 @@ bool PatchImport(HMODULE module, const char* dll, const char* function, void* re
     IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
     for (; names->u1.AddressOfData; ++names, ++slots) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const IMAGE_IMPORT_BY_NAME* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      const IMAGE_IMPORT_BY_NAME* byName =
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
       if (strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
       DWORD old;
       if (!VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old)) return false;
@@ -76,9 +78,11 @@ bool PatchImport(HMODULE module, const char* dll, const char* function, void* re
 bool InstallAllocationHook(HMODULE bridge) {
   void* alloc = nullptr;
   void* release = nullptr;
-  if (!PatchImport(bridge, "KERNEL32.dll", "GlobalAlloc", reinterpret_cast<void*>(CountedGlobalAlloc), &alloc)) return false;
+  if (!PatchImport(bridge, "KERNEL32.dll", "GlobalAlloc", reinterpret_cast<void*>(CountedGlobalAlloc), &alloc))
+    return false;
   g_realAlloc = reinterpret_cast<GlobalAllocFn>(alloc);
-  if (!PatchImport(bridge, "KERNEL32.dll", "GlobalFree", reinterpret_cast<void*>(CountedGlobalFree), &release)) return false;
+  if (!PatchImport(bridge, "KERNEL32.dll", "GlobalFree", reinterpret_cast<void*>(CountedGlobalFree), &release))
+    return false;
   g_realFree = reinterpret_cast<GlobalFreeFn>(release);
   return true;
 }
@@ -313,7 +317,8 @@ void ForeignSetUp() {
 ForeignValue PickForeign(Random* r, uint32_t liveBuffer) {
   ForeignValue value = g_foreign.values[Below(r, static_cast<uint32_t>(g_foreign.values.size()))];
   if (value.value == Address(g_foreign.copyBlock) && liveBuffer) {
-    memcpy(g_foreign.copyBlock, reinterpret_cast<const void*>(static_cast<uintptr_t>(liveBuffer)), sizeof(CollectBuffer));
+    memcpy(g_foreign.copyBlock, reinterpret_cast<const void*>(static_cast<uintptr_t>(liveBuffer)),
+           sizeof(CollectBuffer));
     for (ForeignMemory& memory : g_foreign.memory) {
       if (memory.bytes == g_foreign.copyBlock) memory.expected.assign(memory.bytes, memory.bytes + memory.size);
     }

@@ -54,11 +54,15 @@ uint32_t Next(Random* r) {
   return static_cast<uint32_t>(Mix(r->state) >> 32);
 }
 
-uint32_t Below(Random* r, uint32_t n) { return n ? static_cast<uint32_t>((static_cast<uint64_t>(Next(r)) * n) >> 32) : 0; }
+uint32_t Below(Random* r, uint32_t n) {
+  return n ? static_cast<uint32_t>((static_cast<uint64_t>(Next(r)) * n) >> 32) : 0;
+}
 
 bool Percent(Random* r, uint32_t percent) { return Below(r, 100) < percent; }
 
-uint64_t SequenceSeed(uint64_t seed, uint32_t sequence) { return Mix(Mix(seed) ^ (0xD1B54A32D192ED03ull * (sequence + 1))); }
+uint64_t SequenceSeed(uint64_t seed, uint32_t sequence) {
+  return Mix(Mix(seed) ^ (0xD1B54A32D192ED03ull * (sequence + 1)));
+}
 
 void Fail(const char* format, ...) {
   if (!g_failed) {

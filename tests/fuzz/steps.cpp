@@ -62,7 +62,8 @@ uint32_t Invoke(HMODULE module, const char* name, const std::vector<uint32_t>& a
     case 6: return reinterpret_cast<U(__stdcall*)(U, U, U, U, U, U)>(fn)(a[0], a[1], a[2], a[3], a[4], a[5]);
     case 7: return reinterpret_cast<U(__stdcall*)(U, U, U, U, U, U, U)>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     case 8:
-      return reinterpret_cast<U(__stdcall*)(U, U, U, U, U, U, U, U)>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+      return reinterpret_cast<U(__stdcall*)(U, U, U, U, U, U, U, U)>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6],
+                                                                         a[7]);
     default: Fail("no call with %zu arguments", a.size()); return 0;
   }
 }
@@ -196,10 +197,12 @@ void CheckEveryPromise(Sequence& s) {
   }
   if (blocks != g_allocations.live) {
     for (uintptr_t block : g_allocations.live) {
-      if (!blocks.count(block)) Fail("the bridge holds block %p, which no pending text uses", reinterpret_cast<void*>(block));
+      if (!blocks.count(block))
+        Fail("the bridge holds block %p, which no pending text uses", reinterpret_cast<void*>(block));
     }
     for (uintptr_t block : blocks) {
-      if (!g_allocations.live.count(block)) Fail("a pending text uses %p, not a block of the bridge's", reinterpret_cast<void*>(block));
+      if (!g_allocations.live.count(block))
+        Fail("a pending text uses %p, not a block of the bridge's", reinterpret_cast<void*>(block));
     }
   }
   for (const std::pair<HGLOBAL, std::vector<unsigned char>>& block : s.taken) {
@@ -247,20 +250,24 @@ void CheckMessage(const Slot& slot, const Before& before, const char* message) {
     expected[room] = 0;
   }
   if (memcmp(expected.data(), slot.errorText, slot.errorBytes) != 0) {
-    Fail("errorText holds \"%s\" where %s%s%s was due", Visible(slot.errorText, strnlen(slot.errorText, slot.errorBytes)).c_str(),
-         message ? "\"" : "", message ? message : "nothing new", message ? "\"" : "");
+    Fail("errorText holds \"%s\" where %s%s%s was due",
+         Visible(slot.errorText, strnlen(slot.errorText, slot.errorBytes)).c_str(), message ? "\"" : "",
+         message ? message : "nothing new", message ? "\"" : "");
   }
 }
 
 void CheckField(const char* field, uint32_t actual, uint32_t expected) {
-  if (actual != expected) Fail("%s is 0x%08X (%d), not 0x%08X (%d)", field, actual, static_cast<int32_t>(actual), expected, static_cast<int32_t>(expected));
+  if (actual != expected)
+    Fail("%s is 0x%08X (%d), not 0x%08X (%d)", field, actual, static_cast<int32_t>(actual), expected,
+         static_cast<int32_t>(expected));
 }
 
 void CheckRecord(const Slot& slot, const Before& before, uint32_t handle, int32_t lastResult, uint32_t module,
                  uint32_t collection) {
   const HostSession& now = *slot.record;
   CheckField("errorText", Addr(now.errorText), Addr(before.record.errorText));
-  CheckField("errorTextSize", static_cast<uint32_t>(now.errorTextSize), static_cast<uint32_t>(before.record.errorTextSize));
+  CheckField("errorTextSize", static_cast<uint32_t>(now.errorTextSize),
+             static_cast<uint32_t>(before.record.errorTextSize));
   CheckField("sessionHandle", now.sessionHandle, handle);
   CheckField("lastResult", static_cast<uint32_t>(now.lastResult), static_cast<uint32_t>(lastResult));
   CheckField("libraryModule", now.libraryModule, module);
@@ -352,8 +359,9 @@ OrcaBuffer RandomOrcaBuffer(Sequence& s, const char* name, size_t typical) {
   buffer.data = RandomSpace(&s.r, &s.arena, name, typical);
   buffer.bytes = buffer.data ? strlen(buffer.data) + 1 : 0;
   const int32_t odd[] = {0, -1, INT_MIN, 1};
-  buffer.size = Percent(&s.r, 70) ? static_cast<int32_t>(buffer.bytes) : Percent(&s.r, 50) ? Pick(&s.r, odd)
-                                                                       : static_cast<int32_t>(Below(&s.r, static_cast<uint32_t>(buffer.bytes + 1)));
+  buffer.size = Percent(&s.r, 70)   ? static_cast<int32_t>(buffer.bytes)
+                : Percent(&s.r, 50) ? Pick(&s.r, odd)
+                                    : static_cast<int32_t>(Below(&s.r, static_cast<uint32_t>(buffer.bytes + 1)));
   if (!buffer.data && Percent(&s.r, 50)) buffer.size = 256;
   return buffer;
 }
@@ -380,7 +388,8 @@ void TraceStep(const Sequence& s, const Slot* slot, uint32_t result) {
   Trace("%4u %-52s -> %d", g_where.step, g_where.operation, static_cast<int32_t>(result));
   if (slot) {
     const HostSession& record = *slot->record;
-    Trace("  lastResult %d  collection 0x%08X  session 0x%08X", record.lastResult, record.collection, record.sessionHandle);
+    Trace("  lastResult %d  collection 0x%08X  session 0x%08X", record.lastResult, record.collection,
+          record.sessionHandle);
     if (slot->errorText && record.lastResult == BRIDGE_FAILED) {
       Trace("  \"%s\"", Visible(slot->errorText, strnlen(slot->errorText, slot->errorBytes)).c_str());
     }
@@ -393,8 +402,10 @@ void TraceStep(const Sequence& s, const Slot* slot, uint32_t result) {
 void StepOpen(Sequence& s, Slot& slot, bool mustSucceed) {
   BeginStep(s, "ORCA_SessionOpen", &slot);
   uint32_t handle = STANDIN_DEFAULT_SESSION;
-  if (!mustSucceed && Percent(&s.r, 15)) handle = 0;
-  else if (Percent(&s.r, 20)) handle = 1 + Below(&s.r, 0xFFFFFFF0u);
+  if (!mustSucceed && Percent(&s.r, 15))
+    handle = 0;
+  else if (Percent(&s.r, 20))
+    handle = 1 + Below(&s.r, 0xFFFFFFF0u);
   StandinResult(ORD_SESSION_OPEN, static_cast<int32_t>(handle));
   AllowRecord(s, slot);
   Before before = Capture(slot);
@@ -418,7 +429,8 @@ void StepClose(Sequence& s, Slot& slot) {
   if (!Guarded(slot, before, result)) {
     bool releases = before.record.libraryModule == Addr(g_modules.orca);
     if (releases) --g_references;
-    if ((result != 0) != releases) Fail("ORCA_SessionClose answered %u for library reference 0x%08X", result, before.record.libraryModule);
+    if ((result != 0) != releases)
+      Fail("ORCA_SessionClose answered %u for library reference 0x%08X", result, before.record.libraryModule);
     CheckRecord(slot, before, 0, 0, 0, before.record.collection);
     CheckMessage(slot, before, nullptr);
     CheckOrcaArguments(ORD_SESSION_CLOSE, {before.record.sessionHandle});
@@ -439,7 +451,8 @@ void StepGetError(Sequence& s, Slot& slot) {
   StandinResult(ORD_SESSION_GET_ERROR, scripted);
   StandinText(ORD_SESSION_GET_ERROR, hasText ? text.c_str() : nullptr);
   if (slot.errorText && slot.record->errorTextSize > 0) {
-    ArenaAllowWrite(&s.arena, slot.errorText, std::min(static_cast<size_t>(slot.record->errorTextSize), slot.errorBytes));
+    ArenaAllowWrite(&s.arena, slot.errorText,
+                    std::min(static_cast<size_t>(slot.record->errorTextSize), slot.errorBytes));
   }
   Before before = Capture(slot);
   ArenaSnapshot(&s.arena);
@@ -447,8 +460,8 @@ void StepGetError(Sequence& s, Slot& slot) {
   CheckField("ORCA_SessionGetError's result", result, static_cast<uint32_t>(scripted));
   CheckUnchangedBut(slot, before, before.record.lastResult);
   CheckOrcaWrote("errorText", slot.errorText, slot.record->errorTextSize, before.errorText, hasText ? &text : nullptr);
-  CheckOrcaArguments(ORD_SESSION_GET_ERROR,
-                     {before.record.sessionHandle, Addr(slot.errorText), static_cast<uint32_t>(slot.record->errorTextSize)});
+  CheckOrcaArguments(ORD_SESSION_GET_ERROR, {before.record.sessionHandle, Addr(slot.errorText),
+                                             static_cast<uint32_t>(slot.record->errorTextSize)});
   TraceStep(s, &slot, result);
   EndStep(s);
 }
@@ -460,9 +473,9 @@ void StepGetError(Sequence& s, Slot& slot) {
 struct Plain {
   const char* name;
   int ordinal;
-  std::vector<uint32_t> args;      // after the session record
-  std::vector<uint32_t> expected;  // ORCA's, the session handle filled in
-  OrcaBuffer* buffer = nullptr;    // a string ORCA writes into
+  std::vector<uint32_t> args;        // after the session record
+  std::vector<uint32_t> expected;    // ORCA's, the session handle filled in
+  OrcaBuffer* buffer = nullptr;      // a string ORCA writes into
   std::vector<const void*> records;  // handed to ORCA's callback (LibraryCommentRetrieve's)
 };
 
@@ -543,8 +556,12 @@ void StepPlain(Sequence& s, Slot& slot) {
       plain.ordinal = ORD_LIBRARY_DIRECTORY;
       plain.buffer = &buffer;
       plain.args = {A(library), A(buffer.data), static_cast<uint32_t>(buffer.size)};
-      plain.expected = {0, A(library), A(buffer.data), static_cast<uint32_t>(buffer.size),
-                        Addr(reinterpret_cast<void*>(GetProcAddress(g_modules.bridge, "LibraryCommentRetrieve"))), 0};
+      plain.expected = {0,
+                        A(library),
+                        A(buffer.data),
+                        static_cast<uint32_t>(buffer.size),
+                        Addr(reinterpret_cast<void*>(GetProcAddress(g_modules.bridge, "LibraryCommentRetrieve"))),
+                        0};
       break;
     }
     case 3:
@@ -674,7 +691,8 @@ void StepInformation(Sequence& s, Slot& slot) {
       CheckField("the result", result, static_cast<uint32_t>(scripted));
       CheckUnchangedBut(slot, before, scripted);
       CheckMessage(slot, before, nullptr);
-      CheckOrcaArguments(ORD_LIBRARY_ENTRY_INFORMATION, {before.record.sessionHandle, A(library), A(entry), Code(type), 0}, 4);
+      CheckOrcaArguments(ORD_LIBRARY_ENTRY_INFORMATION,
+                         {before.record.sessionHandle, A(library), A(entry), Code(type), 0}, 4);
       filled = scripted == 0;
     }
   }
@@ -697,9 +715,9 @@ void StepInformation(Sequence& s, Slot& slot) {
       }
     }
     if (memcmp(&expected, info, sizeof(expected)) != 0) {
-      Fail("s_entryinformation holds sizes %d and %d and strings %p %p %p, not %d and %d and %p %p %p", info->objectSize,
-           info->sourceSize, info->commentText, info->dateText, info->timeText, expected.objectSize, expected.sourceSize,
-           expected.commentText, expected.dateText, expected.timeText);
+      Fail("s_entryinformation holds sizes %d and %d and strings %p %p %p, not %d and %d and %p %p %p",
+           info->objectSize, info->sourceSize, info->commentText, info->dateText, info->timeText, expected.objectSize,
+           expected.sourceSize, expected.commentText, expected.dateText, expected.timeText);
     }
     const char* fields[3] = {"commenttext", "datetext", "timetext"};
     for (int i = 0; i < 3; ++i) {
@@ -721,9 +739,9 @@ struct During {
   const HostSession* record;
   int32_t result;
   bool called = false;
-  uint32_t collection = 0;     // the record's collection at that moment
-  bool bridgeBuffer = false;   // whether it is the bridge's buffer then
-  int typeIndex = -1;          // ORCA's argument holding the type codes
+  uint32_t collection = 0;    // the record's collection at that moment
+  bool bridgeBuffer = false;  // whether it is the bridge's buffer then
+  int typeIndex = -1;         // ORCA's argument holding the type codes
   int32_t count = 0;
   std::vector<int32_t> codes;
 };
@@ -752,8 +770,8 @@ struct Collecting {
   bool list = false;
   int32_t count = 0;
   bool typeNamesNull = false;
-  bool tooLarge = false;    // beyond what 32 bits can size
-  bool refuseTypes = false; // a count that could be sized, but not had: a block is refused before the list
+  bool tooLarge = false;     // beyond what 32 bits can size
+  bool refuseTypes = false;  // a count that could be sized, but not had: a block is refused before the list
   std::vector<int32_t> codes;
 };
 
@@ -792,10 +810,14 @@ void RunCollecting(Sequence& s, Slot& slot, Collecting& op) {
     if (s.live.erase(before.record.collection)) ++g_figures.displaced;
     const char* refusal = nullptr;
     bool forMemory = false;  // refused because a block was refused
-    if (AllocationRefused(1) || AllocationRefused(2)) refusal = NO_MEMORY_TEXT, forMemory = true;
-    else if (op.list && op.count < 0) refusal = NEGATIVE_COUNT_TEXT;
-    else if (op.list && op.tooLarge) refusal = NO_TYPE_MEMORY_TEXT;
-    else if (op.list && AllocationRefused(3)) refusal = NO_TYPE_MEMORY_TEXT, forMemory = true;
+    if (AllocationRefused(1) || AllocationRefused(2))
+      refusal = NO_MEMORY_TEXT, forMemory = true;
+    else if (op.list && op.count < 0)
+      refusal = NEGATIVE_COUNT_TEXT;
+    else if (op.list && op.tooLarge)
+      refusal = NO_TYPE_MEMORY_TEXT;
+    else if (op.list && AllocationRefused(3))
+      refusal = NO_TYPE_MEMORY_TEXT, forMemory = true;
     if (refusal) {
       CheckRefusal(slot, before, result, 0, refusal, 0);
       if (forMemory) ++g_figures.refused;
@@ -803,9 +825,11 @@ void RunCollecting(Sequence& s, Slot& slot, Collecting& op) {
       Fail("ORCA was not called");
     } else {
       uint32_t buffer = during.collection;
-      if (!buffer || !during.bridgeBuffer) Fail("while ORCA ran, collection held 0x%08X, not a buffer of the bridge's", buffer);
+      if (!buffer || !during.bridgeBuffer)
+        Fail("while ORCA ran, collection held 0x%08X, not a buffer of the bridge's", buffer);
       op.expected[0] = before.record.sessionHandle;
-      op.expected[op.callbackIndex] = Addr(reinterpret_cast<void*>(GetProcAddress(g_modules.bridge, kCollectorNames[op.kind])));
+      op.expected[op.callbackIndex] =
+          Addr(reinterpret_cast<void*>(GetProcAddress(g_modules.bridge, kCollectorNames[op.kind])));
       op.expected[op.callbackIndex + 1] = buffer;
       CheckOrcaArguments(op.ordinal, op.expected, op.list ? 3 : -1);
       if (op.list) {
@@ -847,7 +871,7 @@ void RunCollecting(Sequence& s, Slot& slot, Collecting& op) {
 }
 
 void StepCollecting(Sequence& s, Slot& slot) {
-  const char* names[] = {"ORCA_LibraryDirectory",       "ORCA_ListCheckOutEntries",  "ORCA_CompileEntryImport",
+  const char* names[] = {"ORCA_LibraryDirectory",       "ORCA_ListCheckOutEntries",    "ORCA_CompileEntryImport",
                          "ORCA_CompileEntryImportList", "ORCA_CompileEntryRegenerate", "ORCA_ExecutableCreate",
                          "ORCA_ObjectQueryHierarchy",   "ORCA_ObjectQueryReference"};
   uint32_t which = Below(&s.r, sizeof(names) / sizeof(names[0]));
@@ -882,7 +906,8 @@ void StepCollecting(Sequence& s, Slot& slot) {
       const char* type = Type(s);
       const char* comment = Text(s, "comment");
       const char* source = Text(s, "source");
-      uint32_t length = Percent(&s.r, 80) && source ? static_cast<uint32_t>(strlen(source)) : static_cast<uint32_t>(RandomNumber(&s.r));
+      uint32_t length = Percent(&s.r, 80) && source ? static_cast<uint32_t>(strlen(source))
+                                                    : static_cast<uint32_t>(RandomNumber(&s.r));
       op.ordinal = ORD_COMPILE_ENTRY_IMPORT;
       op.kind = KIND_COMPILE;
       op.args = {A(library), A(entry), A(type), A(comment), A(source), length};
@@ -895,8 +920,11 @@ void StepCollecting(Sequence& s, Slot& slot) {
       const int32_t large[] = {0x3FFFFFFE, 0x40000000, INT_MAX};
       const int32_t sizable[] = {0x08000000, 0x20000000, 0x3FFFFFFD};
       const int32_t negative[] = {-1, INT_MIN, -2};
-      int32_t count = form < 10 ? 0 : form < 80 ? 1 + static_cast<int32_t>(Below(&s.r, 8))
-                                : form < 88 ? Pick(&s.r, negative) : form < 94 ? Pick(&s.r, large) : Pick(&s.r, sizable);
+      int32_t count = form < 10   ? 0
+                      : form < 80 ? 1 + static_cast<int32_t>(Below(&s.r, 8))
+                      : form < 88 ? Pick(&s.r, negative)
+                      : form < 94 ? Pick(&s.r, large)
+                                  : Pick(&s.r, sizable);
       op.list = true;
       op.count = count;
       op.tooLarge = count >= 0x3FFFFFFE;
@@ -911,7 +939,8 @@ void StepCollecting(Sequence& s, Slot& slot) {
       const char** sources = TextArray(s, "sources", n, false);
       int32_t* lengths = nullptr;
       if (Percent(&s.r, 90)) {
-        lengths = static_cast<int32_t*>(ArenaBytes(&s.arena, "lengths", (n > 0 ? n : 0) * sizeof(int32_t), PLACE_GUARDED));
+        lengths =
+            static_cast<int32_t*>(ArenaBytes(&s.arena, "lengths", (n > 0 ? n : 0) * sizeof(int32_t), PLACE_GUARDED));
         for (int32_t i = 0; i < n; ++i) lengths[i] = RandomNumber(&s.r);
       }
       op.typeNamesNull = !types;
@@ -921,7 +950,8 @@ void StepCollecting(Sequence& s, Slot& slot) {
       op.ordinal = ORD_COMPILE_ENTRY_IMPORT_LIST;
       op.kind = KIND_COMPILE;
       op.args = {A(libraries), A(entries), A(types), A(comments), A(sources), A(lengths), static_cast<uint32_t>(count)};
-      op.expected = {0, A(libraries), A(entries), 0, A(comments), A(sources), A(lengths), static_cast<uint32_t>(count), 0, 0};
+      op.expected = {
+          0, A(libraries), A(entries), 0, A(comments), A(sources), A(lengths), static_cast<uint32_t>(count), 0, 0};
       op.callbackIndex = 8;
       break;
     }
@@ -975,12 +1005,18 @@ void StepFetch(Sequence& s, Slot& slot, int64_t room) {
   char* destination = nullptr;
   if (room < 0) {
     uint32_t form = Below(&s.r, 100);
-    if (!pending) room = Below(&s.r, 100);
-    else if (form < 45) room = static_cast<int64_t>(length);
-    else if (form < 60) room = static_cast<int64_t>(length) - 1;
-    else if (form < 85) room = static_cast<int64_t>(length + Below(&s.r, 100));
-    else if (form < 92) room = 0;
-    else room = -1;  // a null destination
+    if (!pending)
+      room = Below(&s.r, 100);
+    else if (form < 45)
+      room = static_cast<int64_t>(length);
+    else if (form < 60)
+      room = static_cast<int64_t>(length) - 1;
+    else if (form < 85)
+      room = static_cast<int64_t>(length + Below(&s.r, 100));
+    else if (form < 92)
+      room = 0;
+    else
+      room = -1;  // a null destination
   }
   if (room >= 0) {
     destination = ArenaText(&s.arena, "destination", std::string(static_cast<size_t>(room), ' '),
@@ -1077,8 +1113,12 @@ Slot NewSlot(Sequence& s, int index) {
   slot.record->errorText = slot.errorText;
   uint32_t form = Below(&s.r, 100);
   int32_t bytes = static_cast<int32_t>(slot.errorBytes ? slot.errorBytes : 256);
-  slot.record->errorTextSize = form < 60 ? bytes : form < 70 ? 1 : form < 80 ? 1 + static_cast<int32_t>(Below(&s.r, bytes))
-                               : form < 90 ? 0 : Percent(&s.r, 50) ? -1 : INT_MIN;
+  slot.record->errorTextSize = form < 60           ? bytes
+                               : form < 70         ? 1
+                               : form < 80         ? 1 + static_cast<int32_t>(Below(&s.r, bytes))
+                               : form < 90         ? 0
+                               : Percent(&s.r, 50) ? -1
+                                                   : INT_MIN;
   return slot;
 }
 
@@ -1141,15 +1181,24 @@ void RandomStep(Sequence& s) {
   Slot& slot = ChooseSlot(s);
   if (Percent(&s.r, 70)) RefillErrorText(slot);
   uint32_t form = Below(&s.r, 100);
-  if (form < 5) StepOpen(s, slot, false);
-  else if (form < 8) StepClose(s, slot);
-  else if (form < 12) StepGetError(s, slot);
-  else if (form < 28) StepFetch(s, slot, -1);
-  else if (form < 58) StepCollecting(s, slot);
-  else if (form < 78) StepPlain(s, slot);
-  else if (form < 82) StepInformation(s, slot);
-  else if (form < 90) StepCollector(s);
-  else StepHost(s);
+  if (form < 5)
+    StepOpen(s, slot, false);
+  else if (form < 8)
+    StepClose(s, slot);
+  else if (form < 12)
+    StepGetError(s, slot);
+  else if (form < 28)
+    StepFetch(s, slot, -1);
+  else if (form < 58)
+    StepCollecting(s, slot);
+  else if (form < 78)
+    StepPlain(s, slot);
+  else if (form < 82)
+    StepInformation(s, slot);
+  else if (form < 90)
+    StepCollector(s);
+  else
+    StepHost(s);
 }
 
 // Every pending text fetched through a record that holds it, reopening a
@@ -1172,7 +1221,8 @@ void Drain(Sequence& s) {
   for (Slot& slot : s.slots) {
     if (slot.record->sessionHandle && !Failed()) StepClose(s, slot);
   }
-  if (!g_allocations.live.empty()) Fail("%zu blocks of the bridge are left once every text was fetched", g_allocations.live.size());
+  if (!g_allocations.live.empty())
+    Fail("%zu blocks of the bridge are left once every text was fetched", g_allocations.live.size());
 }
 
 }  // namespace

@@ -77,17 +77,17 @@ extern Crt g_crt;
 // formatting (sprintf), one memcpy and a naive collector.
 struct CollectRow {
   uint32_t lines = 0;
-  uint32_t bytes = 0;         // length of the collected text
-  Timing bridge;              // the bridge: collecting operation + ORCA_ReturnTheData, one call
-  Timing handOver;            // ORCA_ReturnTheData alone
-  Timing sprintfLines;        // the same lines by the C library's sprintf, into one preallocated buffer
-  Timing memcpyText;          // one memcpy of the finished text
-  Timing naive;               // a collector that grows its buffer on every line
+  uint32_t bytes = 0;   // length of the collected text
+  Timing bridge;        // the bridge: collecting operation + ORCA_ReturnTheData, one call
+  Timing handOver;      // ORCA_ReturnTheData alone
+  Timing sprintfLines;  // the same lines by the C library's sprintf, into one preallocated buffer
+  Timing memcpyText;    // one memcpy of the finished text
+  Timing naive;         // a collector that grows its buffer on every line
   bool naiveRun = false;
   double naiveProjected = 0;  // seconds, when skipped
   uint32_t moves = 0;         // text-block moves observed
   uint32_t finalCapacity = 0;
-  bool identical = false;     // the bridge's text == sprintf's text (== the naive collector's when run)
+  bool identical = false;  // the bridge's text == sprintf's text (== the naive collector's when run)
   int32_t lastResult = 0;
 };
 
@@ -101,7 +101,7 @@ struct CallCost {
 
 // One collecting operation timed.
 struct Collecting {
-  const char* key;    // "directory", "compile"
+  const char* key;  // "directory", "compile"
   const char* title;
   bool available = false;
   std::string missing;  // why not, when unavailable
@@ -117,21 +117,21 @@ struct Collecting {
 enum Variant { FENWOLD, CHECKED, SEARCH, LIMIT, BYTE_LOOP, kVariants };
 
 struct ScanTime {
-  Timing time;             // a whole run
-  bool projected = false;  // the run exceeded its budget: time estimated from the windows
-  double startPerCall = 0; // seconds per call over the first lines of the text (the walk)
-  double endPerCall = 0;   // and over its last lines
+  Timing time;              // a whole run
+  bool projected = false;   // the run exceeded its budget: time estimated from the windows
+  double startPerCall = 0;  // seconds per call over the first lines of the text (the walk)
+  double endPerCall = 0;    // and over its last lines
 };
 
 struct ScanRow {
-  const char* op;       // "of_LastPos from the end", "of_GetLineAtW walk", "of_GetIdentifier line", ...
-  const char* text;     // "1.4 MB", "16 MB": the script; the W rows scan it as UTF-16
+  const char* op;    // "of_LastPos from the end", "of_GetLineAtW walk", "of_GetIdentifier line", ...
+  const char* text;  // "1.4 MB", "16 MB": the script; the W rows scan it as UTF-16
   uint32_t textBytes = 0;
   uint32_t calls = 0;       // calls in a whole run
   double coveredBytes = 0;  // bytes a whole run covers, for bytes per second
   ScanTime fenwold, checked, search, limit, byteLoop;
-  bool identical = false;   // all five agree on every answer compared
-  uint32_t compared = 0;    // answers compared
+  bool identical = false;  // all five agree on every answer compared
+  uint32_t compared = 0;   // answers compared
 };
 
 struct Scans {

@@ -33,12 +33,11 @@ static_assert(sizeof(kTypePrefix) / sizeof(kTypePrefix[0]) == ENTRY_TYPE_COUNT, 
 // Entry types by how often real libraries hold them.
 const int kTypeMix[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 7, 7, 7, 7, 7, 7, 6, 6, 6, 6, 2, 2, 2, 5, 3, 4, 8, 9};
 const char* const kWords[] = {
-    "customer", "order",   "invoice", "product", "supplier", "stock",   "payment", "account",  "report",
-    "batch",    "user",    "address", "contact", "price",    "discount", "shipment", "warehouse", "ledger",
-    "tax",      "currency", "employee", "project", "task",    "schedule", "calendar", "audit",   "log",
-    "setting",  "lookup",  "search",  "detail",  "list",     "maint",   "entry",   "summary",  "history",
-    "print",    "export",  "import",  "select",  "edit",     "response", "main",   "frame",    "sheet",
-    "popup",    "tab",     "tree",    "grid",    "graph",
+    "customer", "order",    "invoice", "product",  "supplier", "stock",    "payment",   "account", "report", "batch",
+    "user",     "address",  "contact", "price",    "discount", "shipment", "warehouse", "ledger",  "tax",    "currency",
+    "employee", "project",  "task",    "schedule", "calendar", "audit",    "log",       "setting", "lookup", "search",
+    "detail",   "list",     "maint",   "entry",    "summary",  "history",  "print",     "export",  "import", "select",
+    "edit",     "response", "main",    "frame",    "sheet",    "popup",    "tab",       "tree",    "grid",   "graph",
 };
 const char* const kComments[] = {
     "Customer maintenance window",
@@ -109,13 +108,13 @@ void MakeInputs(uint32_t most) {
     g_dir.names[k] = Name(r.type);
     r.name = g_dir.names[k].c_str();
     if (Random() % 4) snprintf(r.comment, sizeof(r.comment), "%s", Pick(kComments));
-    g_dir.bound[k] = static_cast<uint32_t>(strlen(kEntryTypeNames[r.type]) + g_dir.names[k].size() +
-                                           strlen(r.comment) + 4 + 19 + 11 + 2);
+    g_dir.bound[k] = static_cast<uint32_t>(strlen(kEntryTypeNames[r.type]) + g_dir.names[k].size() + strlen(r.comment) +
+                                           4 + 19 + 11 + 2);
   }
   g_dir.stamps.resize(most);
   g_dir.sizes.resize(most);
-  const int32_t from = 1262304000;      // 2010-01-01, so both halves of every year occur
-  const int32_t span = 15 * 31557600;   // fifteen years
+  const int32_t from = 1262304000;     // 2010-01-01, so both halves of every year occur
+  const int32_t span = 15 * 31557600;  // fifteen years
   for (uint32_t i = 0; i < most; ++i) {
     g_dir.stamps[i] = from + static_cast<int32_t>(Random() % span);
     uint32_t scale = 1 + Random() % 200;
@@ -210,15 +209,13 @@ inline int FormatDirectoryLine(uint32_t i, char* out) {
   const DirectoryRecord* r = DirectoryRecordAt(i);
   time_t seconds = r->timeStamp;
   const struct tm* t = g_crt.localtime_(&seconds);
-  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kEntryTypeNames[r->type], r->name,
-                        t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min, t->tm_sec, r->size,
-                        r->comment);
+  return g_crt.sprintf_(out, "%s\t%s\t%d/%d/%d %d:%d:%d\t%d\t%s\r\n", kEntryTypeNames[r->type], r->name, t->tm_mon + 1,
+                        t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min, t->tm_sec, r->size, r->comment);
 }
 
 inline int FormatCompileLine(uint32_t i, char* out) {
   const CompileErrorRecord* r = CompileRecordAt(i);
-  return g_crt.sprintf_(out, "%d\t%s\t%s\t%d\t%d\r\n", r->level, r->messageNumber, r->messageText, r->column,
-                        r->line);
+  return g_crt.sprintf_(out, "%d\t%s\t%s\t%d\t%d\r\n", r->level, r->messageNumber, r->messageText, r->column, r->line);
 }
 
 typedef int32_t(__stdcall* DirectoryOp)(HostSession*, const char*, char*, int32_t);
@@ -300,9 +297,9 @@ uint32_t NaiveCollect(const Kind& kind, uint32_t count, char** text) {
 }
 
 struct Budget {
-  double perRow;    // seconds of timed runs per row
-  double naive;     // longest naive run attempted
-  int most;         // runs at most
+  double perRow;  // seconds of timed runs per row
+  double naive;   // longest naive run attempted
+  int most;       // runs at most
 };
 
 CollectRow RunRow(const Kind& kind, uint32_t count, HostSession& session, const Budget& budget) {
@@ -496,7 +493,6 @@ void NameCollecting(Results& results) {
 }
 
 void RunCollecting(Results& results, bool quick) {
-
   g_libraryDirectory = ExportOf<DirectoryOp>(g_modules.bridge, "ORCA_LibraryDirectory");
   g_regenerate = ExportOf<RegenerateOp>(g_modules.bridge, "ORCA_CompileEntryRegenerate");
   g_returnTheData = ExportOf<ReturnOp>(g_modules.bridge, "ORCA_ReturnTheData");

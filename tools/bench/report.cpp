@@ -172,10 +172,11 @@ void PrintCollecting(const Collecting& collecting) {
 }
 
 void PrintScans(const Scans& scans) {
-  printf("\nScans: fenwold.dll against a C-library baseline that checks the position lies within the text\n"
-         "(checked), the search alone (search), the limit (a plain SSE2 scan of 16-byte aligned blocks doing the\n"
-         "same work) and fenwold's earlier byte loops; MB/s counts the text once per whole run; the W rows scan\n"
-         "the same script as UTF-16 (twice the bytes)\n");
+  printf(
+      "\nScans: fenwold.dll against a C-library baseline that checks the position lies within the text\n"
+      "(checked), the search alone (search), the limit (a plain SSE2 scan of 16-byte aligned blocks doing the\n"
+      "same work) and fenwold's earlier byte loops; MB/s counts the text once per whole run; the W rows scan\n"
+      "the same script as UTF-16 (twice the bytes)\n");
   if (!scans.available) {
     printf("  not run: %s\n", scans.missing.c_str());
     return;
@@ -195,15 +196,15 @@ void PrintScans(const Scans& scans) {
   }
   for (const ScanRow& row : scans.rows) {
     if (row.fenwold.startPerCall <= 0) continue;
-    printf("  %s on %s, us per line at the start / end of the text: fenwold %.2f / %.2f, checked %.2f / %.2f, "
-           "search %.2f / %.2f, limit %.2f / %.2f, byte loop %.2f / %.2f\n",
-           row.op, row.text, row.fenwold.startPerCall * 1e6, row.fenwold.endPerCall * 1e6,
-           row.checked.startPerCall * 1e6, row.checked.endPerCall * 1e6, row.search.startPerCall * 1e6,
-           row.search.endPerCall * 1e6, row.limit.startPerCall * 1e6, row.limit.endPerCall * 1e6,
-           row.byteLoop.startPerCall * 1e6, row.byteLoop.endPerCall * 1e6);
+    printf(
+        "  %s on %s, us per line at the start / end of the text: fenwold %.2f / %.2f, checked %.2f / %.2f, "
+        "search %.2f / %.2f, limit %.2f / %.2f, byte loop %.2f / %.2f\n",
+        row.op, row.text, row.fenwold.startPerCall * 1e6, row.fenwold.endPerCall * 1e6, row.checked.startPerCall * 1e6,
+        row.checked.endPerCall * 1e6, row.search.startPerCall * 1e6, row.search.endPerCall * 1e6,
+        row.limit.startPerCall * 1e6, row.limit.endPerCall * 1e6, row.byteLoop.startPerCall * 1e6,
+        row.byteLoop.endPerCall * 1e6);
   }
-  printf("  (~: a whole run outgrew its budget; its time is projected from the first and last %s)\n",
-         "100 calls");
+  printf("  (~: a whole run outgrew its budget; its time is projected from the first and last %s)\n", "100 calls");
 }
 
 // ---- JSON -----------------------------------------------------------------------
@@ -226,10 +227,11 @@ std::string TimingJson(const Timing& t) {
 }
 
 std::string ScanTimeJson(const ScanTime& t, double bytes) {
-  return Format("{\"time\": %s, \"projected\": %s, \"mb_per_s\": %.2f, \"start_per_call_s\": %.9g, "
-                "\"end_per_call_s\": %.9g}",
-                TimingJson(t.time).c_str(), t.projected ? "true" : "false", bytes / t.time.median / 1e6,
-                t.startPerCall, t.endPerCall);
+  return Format(
+      "{\"time\": %s, \"projected\": %s, \"mb_per_s\": %.2f, \"start_per_call_s\": %.9g, "
+      "\"end_per_call_s\": %.9g}",
+      TimingJson(t.time).c_str(), t.projected ? "true" : "false", bytes / t.time.median / 1e6, t.startPerCall,
+      t.endPerCall);
 }
 
 void CollectingJson(FILE* f, const Collecting& collecting) {

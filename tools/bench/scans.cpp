@@ -123,26 +123,24 @@ void Body(std::string& out, int serial) {
         }
         break;
       case 3:
-        Line(out, depth, a + " = " + Pick(kControls) + ".GetItemString(" + b + ", \"" + Pick(kWords) + "_" +
-                              Pick(kWords) + "\")");
+        Line(out, depth,
+             a + " = " + Pick(kControls) + ".GetItemString(" + b + ", \"" + Pick(kWords) + "_" + Pick(kWords) + "\")");
         break;
       case 4:
         Line(out, depth, Pick(kControls) + std::string(".SetItem(") + a + ", \"" + Pick(kWords) + "\", " + b + ")");
         break;
       case 5:
-        Line(out, depth, "SELECT " + std::string(Pick(kWords)) + "_id INTO :" + a + " FROM " + Pick(kWords) +
-                              " WHERE " + Pick(kWords) + "_key = :" + b + " USING SQLCA;");
+        Line(out, depth,
+             "SELECT " + std::string(Pick(kWords)) + "_id INTO :" + a + " FROM " + Pick(kWords) + " WHERE " +
+                 Pick(kWords) + "_key = :" + b + " USING SQLCA;");
         break;
       case 6:
-        Line(out, depth, "MessageBox(\"" + std::string(Pick(kWords)) + "\", \"The " + Pick(kWords) + " could not be " +
-                              "saved: \" + SQLCA.SQLErrText, StopSign!)");
+        Line(out, depth,
+             "MessageBox(\"" + std::string(Pick(kWords)) + "\", \"The " + Pick(kWords) + " could not be " +
+                 "saved: \" + SQLCA.SQLErrText, StopSign!)");
         break;
-      case 7:
-        Line(out, depth, a + " = of_" + Pick(kWords) + "(" + b + ", " + Var() + ")");
-        break;
-      default:
-        Line(out, depth, a + " = " + b);
-        break;
+      case 7: Line(out, depth, a + " = of_" + Pick(kWords) + "(" + b + ", " + Var() + ")"); break;
+      default: Line(out, depth, a + " = " + b); break;
     }
   }
   while (depth > 0) Line(out, --depth, "END IF");
@@ -465,8 +463,8 @@ ScanTime& TimeOf(ScanRow& row, int v) {
   return *times[v];
 }
 
-const char* const kVariantNames[kVariants] = {"fenwold.dll", "the checked baseline", "the search baseline",
-                                              "the limit", "the byte loop"};
+const char* const kVariantNames[kVariants] = {"fenwold.dll", "the checked baseline", "the search baseline", "the limit",
+                                              "the byte loop"};
 
 struct LineTable {
   std::vector<int32_t> start, length;  // 1-based start, characters before CR LF

@@ -150,8 +150,7 @@ void RealLibraryStep(Demo* demo, const char* library) {
   std::string name = Field(listing, 1);
   if (!name.empty()) {
     std::string exported = Space(65536);
-    int32_t result =
-        Bridge(demo, "ORCA_LibraryEntryExport", library, name.c_str(), type.c_str(), &exported[0], 65536);
+    int32_t result = Bridge(demo, "ORCA_LibraryEntryExport", library, name.c_str(), type.c_str(), &exported[0], 65536);
     Say("   ORCA_LibraryEntryExport(session, \"%s\", \"%s\", \"%s\", Space(65536), 65536) = %ld, lastResult %ld\n",
         library, name.c_str(), type.c_str(), static_cast<long>(result), static_cast<long>(demo->session.lastResult));
     ExpectSuccess(demo);
@@ -202,8 +201,8 @@ int Run(Demo* demo, const char* realLibrary) {
   Step(4, "List the sample library");
   std::string comment = Space(255);
   int32_t n = Bridge(demo, "ORCA_LibraryDirectory", "demo.pbl", &comment[0], 255);
-  Say("   ORCA_LibraryDirectory(session, \"demo.pbl\", Space(255), 255) = %ld, lastResult %ld\n",
-      static_cast<long>(n), static_cast<long>(demo->session.lastResult));
+  Say("   ORCA_LibraryDirectory(session, \"demo.pbl\", Space(255), 255) = %ld, lastResult %ld\n", static_cast<long>(n),
+      static_cast<long>(demo->session.lastResult));
   ExpectSuccess(demo);
   Say("   the library's comment, written into the host's string: \"%s\"\n", comment.c_str());
   Say("   %ld bytes wait for the host:\n", static_cast<long>(n));
@@ -292,9 +291,8 @@ int Run(Demo* demo, const char* realLibrary) {
     int32_t lineStart = 0;
     int32_t lastInLine = 0;
     Scan(demo, "of_GetLineAt", source.c_str(), &pos, &lineStart, &lastInLine);
-    Say("   of_GetLineAt(source, %ld, lineStart, lineEnd): lineStart %ld, lineEnd %ld: \"%s\"\n",
-        static_cast<long>(at), static_cast<long>(lineStart), static_cast<long>(lastInLine),
-        Piece(source, lineStart, lastInLine).c_str());
+    Say("   of_GetLineAt(source, %ld, lineStart, lineEnd): lineStart %ld, lineEnd %ld: \"%s\"\n", static_cast<long>(at),
+        static_cast<long>(lineStart), static_cast<long>(lastInLine), Piece(source, lineStart, lastInLine).c_str());
 
     pos = at;
     int32_t identEnd = 0;

@@ -162,8 +162,8 @@ bool CheckCommand(Options* options, const Command& command, const std::vector<st
   return CheckCommand(options, command, libraries, Given(*options, OPTION_APP), problem);
 }
 
-bool CheckCommand(Options* given, const Command& command, const std::vector<std::string>& libraries,
-                  bool application, std::string* problem) {
+bool CheckCommand(Options* given, const Command& command, const std::vector<std::string>& libraries, bool application,
+                  std::string* problem) {
   const Options& options = *given;
   size_t count = options.words.size() - 1;
   if (count < command.least || count > command.most) {

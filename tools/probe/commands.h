@@ -54,8 +54,8 @@ std::string CommandUsage(const Command& command);
 // checked here, before anything is backed up or changed.
 bool CheckCommand(Options* options, const Command& command, const std::vector<std::string>& libraries,
                   std::string* problem);
-bool CheckCommand(Options* options, const Command& command, const std::vector<std::string>& libraries,
-                  bool application, std::string* problem);
+bool CheckCommand(Options* options, const Command& command, const std::vector<std::string>& libraries, bool application,
+                  std::string* problem);
 // Runs one command in the open session and records its outcome; false when
 // it failed. What it leaves is printed by PrintLeftOver.
 bool RunCommand(Probe* probe, const Options& options, const Command& command, CommandOutcome* outcome);

@@ -272,8 +272,8 @@ bool BackUp(const std::string& library, int keep, std::string* backup, std::vect
   // The oldest are those of the lowest numbers.
   for (size_t i = 0; i + static_cast<size_t>(keep) < numbers.size(); ++i) {
     std::string old = BackupName(library, numbers[i]);
-    removed->push_back(DeleteFileA(old.c_str()) ? old
-                                                : old + " (it cannot be removed: " + WindowsError(GetLastError()) + ")");
+    removed->push_back(
+        DeleteFileA(old.c_str()) ? old : old + " (it cannot be removed: " + WindowsError(GetLastError()) + ")");
   }
   return true;
 }
