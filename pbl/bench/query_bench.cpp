@@ -104,12 +104,7 @@ void MakeApplication(const std::string& folder, int changed) {
     std::vector<MadeEntry> entries;
     for (int i = 0; i < 700; ++i) {
       int n = l * 700 + i;
-      std::string name = "u_" + std::to_string(n);
-      std::string ancestor = n == 0 ? "nonvisualobject" : "u_" + std::to_string((n - 1) / 3);
-      std::string source = "forward\r\nglobal type " + name + " from " + ancestor + "\r\nend type\r\nend forward\r\n";
-      for (int k = 0; k < 100; ++k) source += "\tls_text = \"" + name + " line " + std::to_string(k) + "\"\r\n";
-      if (n % 70 < changed) source += "\t// changed\r\n";
-      entries.push_back(Source(name + ".sru", "", source));
+      entries.push_back(MadeApplicationObject(n, n % 70 < changed));
     }
     WriteWholeFile(folder + "/app" + std::to_string(l) + ".pbl", MakeLibrary(entries));
   }

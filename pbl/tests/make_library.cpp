@@ -98,3 +98,12 @@ std::string MakeLibrary(const std::vector<MadeEntry>& entries, bool unicode, con
   Put16(&file, node + 20, static_cast<uint16_t>(count));
   return file;
 }
+
+MadeEntry MadeApplicationObject(int n, bool changed) {
+  std::string name = "u_" + std::to_string(n);
+  std::string ancestor = n == 0 ? "nonvisualobject" : "u_" + std::to_string((n - 1) / 3);
+  std::string source = "forward\r\nglobal type " + name + " from " + ancestor + "\r\nend type\r\nend forward\r\n";
+  for (int k = 0; k < 100; ++k) source += "\tls_text = \"" + name + " line " + std::to_string(k) + "\"\r\n";
+  if (changed) source += "\t// changed\r\n";
+  return Source(name + ".sru", "", source);
+}

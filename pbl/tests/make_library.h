@@ -26,6 +26,11 @@ MadeEntry Source(const std::string& name, const std::string& comment, const std:
                  uint32_t timeStamp = 1000000000);
 
 // UTF-16LE of text, each byte taken as a code unit (ASCII and Latin-1).
+// Object n of the made 7,000-entry application (ten libraries of 700): the
+// user object u_n, inheriting from u_((n - 1) / 3) (the first from
+// nonvisualobject), with a hundred lines; changed adds one line more.
+MadeEntry MadeApplicationObject(int n, bool changed);
+
 std::string Wide(const std::string& text);
 // UTF-16LE of the code units given.
 std::string Units(const std::vector<uint16_t>& units);

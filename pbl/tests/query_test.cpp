@@ -665,12 +665,7 @@ std::vector<std::string> MakeApplication(const Folder& folder, const std::string
     std::vector<MadeEntry> entries;
     for (int i = 0; i < 700; ++i) {
       int n = l * 700 + i;
-      std::string name = "u_" + std::to_string(n);
-      std::string ancestor = n == 0 ? "nonvisualobject" : "u_" + std::to_string((n - 1) / 3);
-      std::string source = "forward\r\nglobal type " + name + " from " + ancestor + "\r\nend type\r\nend forward\r\n";
-      for (int k = 0; k < 100; ++k) source += "\tls_text = \"" + name + " line " + std::to_string(k) + "\"\r\n";
-      if (n < changed) source += "\t// changed\r\n";
-      entries.push_back(Source(name + ".sru", "", source));
+      entries.push_back(MadeApplicationObject(n, n < changed));
     }
     paths.push_back(dir + "/app" + std::to_string(l) + ".pbl");
     Write(folder / paths.back(), MakeLibrary(entries));
