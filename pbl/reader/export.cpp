@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/names.h"
 #include "internal.h"
+#include "scripttext/id_chars.h"
 
 namespace {
 
@@ -12,10 +13,9 @@ bool StartsWith(const std::string& text, size_t at, const char* start) {
   return text.compare(at, strlen(start), start) == 0;
 }
 
-bool IdentifierCharacter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '$' || c == '#' || c == '%' || c >= 0x80;
-}
+// PowerScript's identifier characters; a byte from 0x80 up is taken as one
+// too, as part of a name in UTF-8 or an ANSI code page.
+bool IdentifierCharacter(unsigned char c) { return IsIdentifierUnit(c) || c >= 0x80; }
 
 // The identifier at at of text; empty where none starts there.
 std::string IdentifierAt(const std::string& text, size_t at) {
