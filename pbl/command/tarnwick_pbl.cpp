@@ -467,24 +467,24 @@ int Cat(const std::vector<std::string>& words) {
 }
 
 // The commands, by the word that names them. Each takes the words after it.
+// find, tree and diff (commands.h) give 2 for trouble as for bad arguments,
+// as grep and diff do, and show their usage lines themselves.
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>& words);
+  bool ownUsage;  // shows its usage itself; 2 is not always a bad argument
 };
 
+// clang-format off
 const Command kCommands[] = {
-    {"list", List},
-    {"export", Export},
-    {"cat", Cat},
+    {"list",   List,        false},
+    {"export", Export,      false},
+    {"cat",    Cat,         false},
+    {"find",   FindCommand, true},
+    {"tree",   TreeCommand, true},
+    {"diff",   DiffCommand, true},
 };
-
-// find, tree and diff (commands.h) give 2 for trouble as for bad arguments,
-// as grep and diff do, and show their usage lines themselves.
-const Command kQueries[] = {
-    {"find", FindCommand},
-    {"tree", TreeCommand},
-    {"diff", DiffCommand},
-};
+// clang-format on
 
 int Run(const std::vector<std::string>& words) {
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
@@ -495,15 +495,12 @@ int Run(const std::vector<std::string>& words) {
   for (const Command& command : kCommands) {
     if (words.empty() || words[0] != command.name) continue;
     int status = command.run(std::vector<std::string>(words.begin() + 1, words.end()));
-    if (status == EXIT_USAGE) {
+    if (status == EXIT_USAGE && !command.ownUsage) {
       fputs(kUsage, stderr);
       fputs(kQueryUsage, stderr);
     }
     return status;
   }
-  for (const Command& command : kQueries)
-    if (!words.empty() && words[0] == command.name)
-      return command.run(std::vector<std::string>(words.begin() + 1, words.end()));
   fputs(kUsage, stderr);
   fputs(kQueryUsage, stderr);
   return EXIT_USAGE;
