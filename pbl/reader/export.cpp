@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/names.h"
 #include "internal.h"
+#include "orca/entry_types.h"
 #include "scripttext/id_chars.h"
 
 namespace {
@@ -59,9 +60,9 @@ bool PblSourceText(const PblLibrary& library, const PblEntry& entry, std::string
 int32_t PblTypeOfSourceText(const std::string& text, std::string* name, std::string* ancestor) {
   name->clear();
   ancestor->clear();
-  if (StartsWith(text, 0, "release ")) return 1;
-  if (StartsWith(text, 0, "PIPELINE(")) return 8;
-  if (StartsWith(text, 0, "EXE:") || StartsWith(text, 0, "GeneratorID:")) return 9;
+  if (StartsWith(text, 0, "release ")) return ENTRY_TYPE_DATAWINDOW;
+  if (StartsWith(text, 0, "PIPELINE(")) return ENTRY_TYPE_PIPELINE;
+  if (StartsWith(text, 0, "EXE:") || StartsWith(text, 0, "GeneratorID:")) return ENTRY_TYPE_PROJECT;
   // The first "global type" line, in the forward declarations or after them,
   // names the object itself.
   size_t line = StartsWith(text, 0, "global type ") ? 0 : text.find("\nglobal type ");
@@ -78,10 +79,14 @@ int32_t PblTypeOfSourceText(const std::string& text, std::string* name, std::str
   static const struct {
     const char* ancestor;
     int32_t type;
-  } kSystemClasses[] = {{"application", 0}, {"function_object", 2}, {"menu", 3}, {"structure", 5}, {"window", 7}};
+  } kSystemClasses[] = {{"application", ENTRY_TYPE_APPLICATION},
+                        {"function_object", ENTRY_TYPE_FUNCTION},
+                        {"menu", ENTRY_TYPE_MENU},
+                        {"structure", ENTRY_TYPE_STRUCTURE},
+                        {"window", ENTRY_TYPE_WINDOW}};
   for (const auto& known : kSystemClasses)
     if (SameName(*ancestor, known.ancestor)) return known.type;
-  return ancestor->empty() ? PBL_TYPE_NONE : 6;
+  return ancestor->empty() ? int32_t(PBL_TYPE_NONE) : int32_t(ENTRY_TYPE_USEROBJECT);
 }
 
 bool PblExportName(const PblLibrary& library, const PblEntry& entry, std::string* name, std::string* note,
